@@ -1,0 +1,97 @@
+// tabulatrix-cli: the window program's conversions for build scripts. Same
+// switches and start-up state; results go to the output file, or to
+// standard output when an array command names none.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Convert.h"
+#include "Errors.h"
+#include "Switches.h"
+
+namespace {
+
+enum ExitStatus { kOk = 0, kFailed = 1, kUsage = 2 };
+
+// Writes everything or throws InOutError.
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t put = ::write(fd, data, size);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw InOutError(errno);
+    }
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+// Writes the lines with LF endings, in large blocks.
+void PrintLines(int fd, const TextLines& lines) {
+  std::string block;
+  block.reserve(1 << 20);
+  for (std::size_t i = 0; i < lines.Count(); ++i) {
+    std::string_view line = lines.Line(i);
+    block.append(line);
+    block += '\n';
+    if (block.size() >= (1 << 20)) {
+      WriteAll(fd, block.data(), block.size());
+      block.clear();
+    }
+  }
+  WriteAll(fd, block.data(), block.size());
+}
+
+void PrintHelp(int fd, const std::vector<std::string>& wrongParameters = {}) {
+  TextLines lines;
+  for (std::string_view line : HelpLines()) lines.Add(line);
+  for (const std::string& arg : wrongParameters) lines.Add(WrongParameterLine(arg));
+  PrintLines(fd, lines);
+}
+
+bool IsArrayCommand(Command command) { return command != Command::Mhx2bin && command != Command::None; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file size limit must fail the write (and be reported), not kill us.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+      PrintHelp(STDOUT_FILENO);
+      return kOk;
+    }
+    SwitchResult switches = ParseSwitches(args);
+    if (!switches.WrongParameters.empty()) {
+      PrintHelp(STDERR_FILENO, switches.WrongParameters);
+      return kUsage;
+    }
+    if (switches.Help) {
+      PrintHelp(STDOUT_FILENO);
+      return kOk;
+    }
+    if (switches.SelectedCommand == Command::None) {
+      PrintHelp(STDERR_FILENO);
+      return kUsage;
+    }
+    State state;
+    ApplySwitches(switches, state);
+    if (!RunCommand(state, switches.SelectedCommand)) {
+      PrintLines(STDERR_FILENO, *state.OutputLines);
+      return kFailed;
+    }
+    if (IsArrayCommand(switches.SelectedCommand) && state.Settings.OutputFile.empty())
+      PrintLines(STDOUT_FILENO, *state.OutputLines);
+    return kOk;
+  } catch (const std::exception& e) {
+    std::string message = "tabulatrix-cli: " + WithFullStop(ErrorMessage(e)) + "\n";
+    (void)!::write(STDERR_FILENO, message.data(), message.size());
+    return kFailed;
+  }
+}

@@ -1,0 +1,70 @@
+#include "Convert.h"
+#include "FileIo.h"
+#include "IntParse.h"
+
+void SaveOutputFile(const State& state, const std::string& fileName, bool overwrite) {
+  if (fileName.empty()) return;
+  StoreFile(fileName, overwrite, {state.OutputLines->Text(), "\r\n"});
+}
+
+namespace {
+
+using Loader = bool (*)(State&, const std::string&);
+using Generator = void (*)(State&, int, int);
+
+void ShowOutputLines(State& state) {
+  state.Log->Clear();
+  state.Log->AppendAll(state.OutputLines);
+}
+
+bool RunArrayCommand(State& state, Loader load, Generator generate) {
+  state.EmptyOutputLines();
+  bool loaded = load(state, state.Settings.InputFile);
+  if (loaded) {
+    int perLine = ParseInt(state.Settings.ValuesPerLine);
+    int spaces = ParseInt(state.Settings.Spaces);
+    generate(state, spaces, perLine);
+  }
+  ShowOutputLines(state);
+  SaveOutputFile(state, state.Settings.OutputFile, state.OverwriteFlag);
+  return loaded;
+}
+
+}  // namespace
+
+bool do_Bin2Pas(State& state) { return RunArrayCommand(state, LoadBinFile, MakePasArray); }
+bool do_Bin2c(State& state) { return RunArrayCommand(state, LoadBinFile, MakeCArray); }
+bool do_Mhx2Pas(State& state) { return RunArrayCommand(state, LoadMhxFile, MakePasArray); }
+bool do_Mhx2c(State& state) { return RunArrayCommand(state, LoadMhxFile, MakeCArray); }
+
+bool do_Mhx2bin(State& state) {
+  state.EmptyOutputLines();
+  bool done = LoadMhxFile(state, state.Settings.InputFile);
+  if (done) {
+    const std::string outputName = state.Settings.OutputFile;
+    int perLine = ParseInt(state.Settings.ValuesPerLine);
+    int spaces = ParseInt(state.Settings.Spaces);
+    WriteBinFile(state, spaces, perLine, outputName, state.OverwriteFlag);
+    done = !outputName.empty();
+  }
+  ShowOutputLines(state);
+  return done;
+}
+
+bool RunCommand(State& state, Command command) {
+  switch (command) {
+    case Command::Bin2Pas:
+      return do_Bin2Pas(state);
+    case Command::Mhx2Pas:
+      return do_Mhx2Pas(state);
+    case Command::Bin2c:
+      return do_Bin2c(state);
+    case Command::Mhx2c:
+      return do_Mhx2c(state);
+    case Command::Mhx2bin:
+      return do_Mhx2bin(state);
+    case Command::None:
+      break;
+  }
+  return true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+// A text that is not a valid integer; the message is the one the user sees.
+class ConversionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file that exists but cannot be opened, read or written. Carries the
+// system's error code and the user-facing text for it.
+class InOutError : public std::runtime_error {
+ public:
+  explicit InOutError(int errorCode);
+  int Code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+// Memory ran out, or a result would be far larger than memory can hold.
+class OutOfMemoryError : public std::runtime_error {
+ public:
+  OutOfMemoryError() : std::runtime_error("Out of memory") {}
+};
+
+// "File not found", "File access denied", "Disk full", "Too many open files"
+// or "I/O error <code>" for a system error code.
+std::string IoErrorText(int errorCode);
+
+// The message of any exception as the user sees it (std::bad_alloc is
+// "Out of memory").
+std::string ErrorMessage(const std::exception& e);
+
+// The error report's rule: a full stop is added when the text's last
+// character sorts after '.' (a letter or a digit does, ')' or ' ' does not).
+std::string WithFullStop(std::string message);
+
+// Throws OutOfMemoryError when `bytes` more could not be held in memory;
+// called before building a result whose size is known in advance.
+void EnsureMemoryFor(unsigned long long bytes);

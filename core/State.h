@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The bytes of the last successful load. Resizing never initialises the new
+// bytes: every loader fills what it sizes.
+class Bytes {
+ public:
+  Bytes() = default;
+  Bytes(std::initializer_list<std::uint8_t> bytes) { Assign(std::vector<std::uint8_t>(bytes)); }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const std::uint8_t* data() const { return data_.get(); }
+  std::uint8_t* data() { return data_.get(); }
+  std::uint8_t operator[](std::size_t i) const { return data_[i]; }
+
+  // Replaces the content with n uninitialised bytes. Throws std::bad_alloc
+  // and keeps the old content when the memory cannot be had.
+  void Reallocate(std::size_t n);
+  // Keeps the first n bytes (n <= size()).
+  void Truncate(std::size_t n) { size_ = n < size_ ? n : size_; }
+  void Assign(std::span<const std::uint8_t> bytes);
+  std::vector<std::uint8_t> ToVector() const { return {data(), data() + size_}; }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::size_t size_ = 0;
+};
+
+// An ordered list of text lines held in one buffer: every line is stored
+// followed by CR LF, so the whole list is already the text of a file, and an
+// offset table marks where each line ends. Lines may hold any byte.
+class TextLines {
+ public:
+  TextLines() = default;
+  TextLines(const TextLines& other);
+  TextLines& operator=(const TextLines& other);
+  TextLines(TextLines&& other) noexcept;
+  TextLines& operator=(TextLines&& other) noexcept;
+  ~TextLines();
+
+  std::size_t Count() const { return ends_.size(); }
+  bool Empty() const { return ends_.empty(); }
+  // Line i without its CR LF.
+  std::string_view Line(std::size_t i) const;
+  // All lines, each followed by CR LF.
+  std::string_view Text() const { return {buf_, size_}; }
+
+  void Clear();
+  void Add(std::string_view line);
+  std::vector<std::string> ToVector() const;
+
+  // For generators that know their size: reserve room, write the bytes of a
+  // line through Extend, then EndLine. Extend's pointer is valid for
+  // `room` bytes; only `used` of them (given to Commit) count.
+  void Reserve(std::size_t textBytes, std::size_t lines);
+  char* Extend(std::size_t room);
+  void Commit(std::size_t used) { size_ += used; }
+  void EndLine();
+
+ private:
+  void Grow(std::size_t minCapacity);
+
+  char* buf_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::vector<std::size_t> ends_;
+};
+
+// The window's log area as the core sees it. AppendAll receives the list
+// itself so that a view can show it without copying; the core never changes
+// a list while a log area holds it (see State::EmptyOutputLines).
+class LogArea {
+ public:
+  virtual ~LogArea() = default;
+  virtual void Clear() = 0;
+  virtual void Append(std::string_view line) = 0;
+  virtual void AppendAll(std::shared_ptr<const TextLines> lines) = 0;
+};
+
+// A log area that keeps nothing, for callers that only want OutputLines.
+class NullLog final : public LogArea {
+ public:
+  void Clear() override {}
+  void Append(std::string_view) override {}
+  void AppendAll(std::shared_ptr<const TextLines>) override {}
+};
+
+// The texts a command reads when it runs; the two numbers stay text until
+// the command parses them.
+struct ConversionSettings {
+  std::string InputFile;
+  std::string OutputFile;
+  std::string Spaces = "10";
+  std::string ValuesPerLine = "16";
+};
+
+// The program-wide state, in one object so that each front end (and each
+// test) owns a fresh one.
+struct State {
+  State();
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  Bytes ByteImage;
+  std::shared_ptr<TextLines> OutputLines;
+  std::string ArrayName = "My_Array";
+  bool OverwriteFlag = false;
+  ConversionSettings Settings;
+  LogArea* Log;
+
+  // Empties OutputLines. A list that a log area still shows is left to it
+  // and replaced by a new one.
+  void EmptyOutputLines();
+
+ private:
+  NullLog nullLog_;
+};

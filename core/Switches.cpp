@@ -1,0 +1,144 @@
+#include "Switches.h"
+
+namespace {
+
+enum class Effect { Help, Spaces, Values, File, Out, Overwrite, Array, Bin2Pas, Mhx2Pas, Bin2c, Mhx2c, Mhx2bin, Close };
+
+struct Switch {
+  std::string_view text;
+  Effect effect;
+};
+
+// Tried in this order; "-h" first, so -help and -hex ask for help too.
+constexpr std::array<Switch, 13> kSwitches{{
+    {"-h", Effect::Help},
+    {"-spaces:", Effect::Spaces},
+    {"-values:", Effect::Values},
+    {"-file:", Effect::File},
+    {"-out:", Effect::Out},
+    {"-overwrite", Effect::Overwrite},
+    {"-array:", Effect::Array},
+    {"-bin2pas", Effect::Bin2Pas},
+    {"-mhx2pas", Effect::Mhx2Pas},
+    {"-bin2c", Effect::Bin2c},
+    {"-mhx2c", Effect::Mhx2c},
+    {"-mhx2bin", Effect::Mhx2bin},
+    {"-close", Effect::Close},
+}};
+
+std::string LowerAscii(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return lower;
+}
+
+bool IsBlankOrControl(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u <= 32;
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
+  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+}  // namespace
+
+SwitchResult ParseSwitches(const std::vector<std::string>& args) {
+  SwitchResult r;
+  for (const std::string& arg : args) {
+    const std::string lower = LowerAscii(arg);
+    const Switch* match = nullptr;
+    for (const Switch& s : kSwitches)
+      if (lower.starts_with(s.text)) {
+        match = &s;
+        break;
+      }
+    if (!match) {
+      r.Help = true;
+      r.WrongParameters.push_back(arg);
+      continue;
+    }
+    std::string value = Trim(std::string_view(arg).substr(match->text.size()));
+    switch (match->effect) {
+      case Effect::Help: r.Help = true; break;
+      case Effect::Spaces: r.Spaces = value; break;
+      case Effect::Values: r.ValuesPerLine = value; break;
+      case Effect::File: r.InputFile = value; break;
+      case Effect::Out: r.OutputFile = value; break;
+      case Effect::Overwrite: r.Overwrite = true; break;
+      case Effect::Array: r.ArrayName = value; break;
+      case Effect::Bin2Pas: r.SelectedCommand = Command::Bin2Pas; break;
+      case Effect::Mhx2Pas: r.SelectedCommand = Command::Mhx2Pas; break;
+      case Effect::Bin2c: r.SelectedCommand = Command::Bin2c; break;
+      case Effect::Mhx2c: r.SelectedCommand = Command::Mhx2c; break;
+      case Effect::Mhx2bin: r.SelectedCommand = Command::Mhx2bin; break;
+      case Effect::Close: r.Close = true; break;
+    }
+  }
+  return r;
+}
+
+void ApplySwitches(const SwitchResult& switches, State& state) {
+  if (switches.Spaces) state.Settings.Spaces = *switches.Spaces;
+  if (switches.ValuesPerLine) state.Settings.ValuesPerLine = *switches.ValuesPerLine;
+  if (switches.InputFile) state.Settings.InputFile = *switches.InputFile;
+  if (switches.OutputFile) state.Settings.OutputFile = *switches.OutputFile;
+  if (switches.ArrayName) state.ArrayName = *switches.ArrayName;
+  if (switches.Overwrite) state.OverwriteFlag = true;
+}
+
+const std::array<std::string_view, 15>& HelpLines() {
+  static constexpr std::array<std::string_view, 15> kHelp{
+      "Tabulatrix Parameters:",
+      "----------------------",
+      "-spaces:###    => Insert spaces at the beginning of each line",
+      "-values:###    => Number of values per line within the array",
+      "-file:filename => Input File",
+      "-out:filename  => Output File (optional)",
+      "-overwrite     => Overwrites existing outfile (default:append)",
+      "-array:name    => Defines the name of the array",
+      "-bin2pas       => Start bin-to-pas conversion",
+      "-mhx2pas       => Start mhx-to-pas conversion",
+      "-bin2c         => Start bin-to-C conversion",
+      "-mhx2c         => Start mhx-to-C conversion",
+      "-mhx2bin       => Start mhx-to-bin conversion",
+      "-close         => Close the program when finished",
+      "-h             => This help menu",
+  };
+  return kHelp;
+}
+
+void do_help(LogArea& log) {
+  log.Clear();
+  for (std::string_view line : HelpLines()) log.Append(line);
+}
+
+std::string WrongParameterLine(std::string_view argument) {
+  return "Wrong Parameter:" + std::string(argument);
+}
+
+std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
+  std::vector<std::string> args;
+  std::string current;
+  bool quoted = false;
+  for (char c : commandLine) {
+    if (c == '\0') break;
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && IsBlankOrControl(c)) {
+      if (!current.empty()) args.push_back(current);
+      current.clear();
+      continue;
+    }
+    current += c;
+  }
+  if (!current.empty()) args.push_back(current);
+  return args;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "State.h"
+
+// A fresh folder for one test, removed with everything in it afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string DataFile(const std::string& name);
+
+// A log area that keeps copies of its lines, for looking at what a command
+// showed.
+class RecordingLog : public LogArea {
+ public:
+  void Clear() override { lines.clear(); }
+  void Append(std::string_view line) override { lines.emplace_back(line); }
+  void AppendAll(std::shared_ptr<const TextLines> list) override {
+    for (std::size_t i = 0; i < list->Count(); ++i) lines.emplace_back(list->Line(i));
+  }
+  std::vector<std::string> lines;
+};
+
+// Lines joined with CR LF after each, as they stand in an output file.
+std::string CrLf(const std::vector<std::string>& lines);
+
+// Runs fn in a child process whose files may grow to at most `limit` bytes;
+// returns the child's exit status (fn's result).
+int InChildWithFileLimit(unsigned long long limit, int (*fn)(void*), void* arg);
