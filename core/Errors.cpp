@@ -63,5 +63,7 @@ unsigned long long AvailableMemory() {
 void EnsureMemoryFor(unsigned long long bytes) {
   // Small results never need the look-up.
   if (bytes < (64ULL << 20)) return;
-  if (bytes > AvailableMemory()) throw OutOfMemoryError();
+  // Half of what is free: storing the result and the page cache behind the
+  // file need room too, and the machine must stay usable.
+  if (bytes > AvailableMemory() / 2) throw OutOfMemoryError();
 }

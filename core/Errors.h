@@ -39,6 +39,7 @@ std::string ErrorMessage(const std::exception& e);
 // character sorts after '.' (a letter or a digit does, ')' or ' ' does not).
 std::string WithFullStop(std::string message);
 
-// Throws OutOfMemoryError when `bytes` more could not be held in memory;
+// Throws OutOfMemoryError when `bytes` more would take over half of the
+// memory still available;
 // called before building a result whose size is known in advance.
 void EnsureMemoryFor(unsigned long long bytes);

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "Switches.h"
+#include "TestSupport.h"
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the built program in `dir` with the arguments exactly as given.
+CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+  std::string outPath = stdoutPath.empty() ? dir.Path(".stdout") : stdoutPath;
+  std::string errPath = dir.Path(".stderr");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.Path("").c_str()) != 0) ::_exit(126);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> argv{const_cast<char*>(TABULATRIX_CLI)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TABULATRIX_CLI, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ReadFile(errPath)};
+  if (stdoutPath.empty()) run.out = ReadFile(outPath);
+  return run;
+}
+
+std::string HelpText() {
+  std::string text;
+  for (std::string_view line : HelpLines()) text += std::string(line) + "\n";
+  return text;
+}
+
+struct Cli : testing::Test {
+  Cli() {
+    WriteFile(dir.Path("a.bin"), std::string("\0\1\2\3\4\5", 6));
+    WriteFile(dir.Path("1k.bin"), std::string(1024, 'k'));
+    WriteFile(dir.Path("w.mhx"), ReadFile(DataFile("worked_example.mhx")));
+  }
+  TempDir dir;
+};
+
+TEST_F(Cli, HelpGoesToStandardOutput) {
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"-h"}, {"-H", "-bin2c", "-file:a.bin"}}) {
+    CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, HelpText());
+    EXPECT_EQ(run.err, "");
+  }
+}
+
+TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatusTwo) {
+  CliRun wrong = RunCli(dir, {"-x", "-file:a.bin", "-out:a.c", "-bin2c", "-Q"});
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, HelpText() + "Wrong Parameter:-x\nWrong Parameter:-Q\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("a.c")));
+
+  CliRun noCommand = RunCli(dir, {"-file:a.bin", "-close"});
+  EXPECT_EQ(noCommand.status, 2);
+  EXPECT_EQ(noCommand.err, HelpText());
+}
+
+TEST_F(Cli, ArrayCommandWithoutOutputNamePrintsLinesWithLf) {
+  CliRun run = RunCli(dir, {"-file:a.bin", "-spaces:2", "-values:4", "-array:Tab1", "-bin2c", "-close"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "  const unsigned char Tab1[6] =\n  {\n  0x00, 0x01, 0x02, 0x03,\n  0x04, 0x05\n  };\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Cli, ArrayCommandWithOutputNameWritesWhatTheWindowWould) {
+  std::vector<std::string> args{"-file:w.mhx", "-out:w.pas", "-spaces:0", "-mhx2pas"};
+  std::string block =
+      "My_Array : Array[1..10] of byte =\r\n(\r\n$DE, $AD, $BE, $EF, $FF, $FF, $FF, $FF, $12, $34\r\n);\r\n\r\n";
+  EXPECT_EQ(RunCli(dir, args).out, "");
+  EXPECT_EQ(RunCli(dir, args).status, 0);
+  EXPECT_EQ(ReadFile(dir.Path("w.pas")), block + block);
+  args.push_back("-overwrite");
+  RunCli(dir, args);
+  EXPECT_EQ(ReadFile(dir.Path("w.pas")), block);
+}
+
+TEST_F(Cli, Mhx2binWritesOnlyTheFile) {
+  CliRun run = RunCli(dir, {"-file:w.mhx", "-out:w.bin", "-mhx2bin"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(ReadFile(dir.Path("w.bin")), std::string("\xDE\xAD\xBE\xEF\xFF\xFF\xFF\xFF\x12\x34", 10));
+}
+
+TEST_F(Cli, ExpectedFailuresPrintTheirLineWithStatusOne) {
+  CliRun missing = RunCli(dir, {"-file:none.bin", "-out:x.c", "-bin2c"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, "Error while Load-Bin-File\n");
+  EXPECT_EQ(ReadFile(dir.Path("x.c")), "Error while Load-Bin-File\r\n\r\n");
+
+  CliRun noOut = RunCli(dir, {"-file:w.mhx", "-mhx2bin"});
+  EXPECT_EQ(noOut.status, 1);
+  EXPECT_EQ(noOut.out, "");
+  EXPECT_EQ(noOut.err, "Please define Output-File!\n");
+
+  CliRun noMhx = RunCli(dir, {"-file:none.mhx", "-mhx2c"});
+  EXPECT_EQ(noMhx.status, 1);
+  EXPECT_EQ(noMhx.err, "Error while Load-MHX-File\n");
+}
+
+TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
+  WriteFile(dir.Path("keep.c"), "keep");
+  struct ErrCase {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const ErrCase& c : std::vector<ErrCase>{
+           {{"-file:a.bin", "-out:keep.c", "-values:abc", "-bin2c"},
+            "tabulatrix-cli: 'abc' is not a valid integer value.\n"},
+           {{"-file:1k.bin", "-out:keep.c", "-spaces:2147483647", "-values:1", "-bin2pas"},
+            "tabulatrix-cli: Out of memory.\n"},
+           {{"-file:a.bin", "-out:.", "-bin2c"}, "tabulatrix-cli: File access denied.\n"},
+           {{"-file:a.bin", "-out:/dev/full", "-overwrite", "-bin2c"}, "tabulatrix-cli: Disk full.\n"},
+           {{"-file:/proc/self/mem", "-out:keep.c", "-bin2c"}, "tabulatrix-cli: I/O error 5.\n"},
+       }) {
+    CliRun run = RunCli(dir, c.args);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");
+}
+
+TEST_F(Cli, FullStandardOutputIsReported) {
+  CliRun run = RunCli(dir, {"-file:a.bin", "-bin2c"}, "/dev/full");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tabulatrix-cli: Disk full.\n");
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Convert.h"
+#include "Errors.h"
+#include "FileIo.h"
+#include "TestSupport.h"
+
+namespace {
+
+const std::vector<std::string> kSixPas{"  My_Array : Array[1..6] of byte =", "  (", "  $00, $01, $02, $03,",
+                                       "  $04, $05", "  );"};
+const std::vector<std::string> kSixC{"  const unsigned char My_Array[6] =", "  {", "  0x00, 0x01, 0x02, 0x03,",
+                                     "  0x04, 0x05", "  };"};
+
+// A state with a six-byte input file, spaces 2, four values a line.
+struct CommandFixture : testing::Test {
+  CommandFixture() {
+    WriteFile(dir.Path("six.bin"), std::string("\0\1\2\3\4\5", 6));
+    state.Log = &log;
+    state.Settings.InputFile = dir.Path("six.bin");
+    state.Settings.Spaces = "2";
+    state.Settings.ValuesPerLine = "4";
+  }
+  std::string Out() const { return dir.Path("out.txt"); }
+
+  TempDir dir;
+  RecordingLog log;
+  State state;
+};
+
+TEST_F(CommandFixture, ResultShownInLogWithoutOutputName) {
+  log.lines = {"old"};
+  EXPECT_TRUE(do_Bin2Pas(state));
+  EXPECT_EQ(log.lines, kSixPas);
+  EXPECT_TRUE(do_Bin2c(state));
+  EXPECT_EQ(log.lines, kSixC);
+  EXPECT_FALSE(std::filesystem::exists(Out()));
+}
+
+TEST_F(CommandFixture, AppendCollectsBlocksEachWithOneEmptyLine) {
+  state.Settings.OutputFile = Out();
+  do_Bin2Pas(state);
+  EXPECT_EQ(ReadFile(Out()), CrLf(kSixPas) + "\r\n");
+  state.ArrayName = "Second";
+  do_Bin2c(state);
+  std::vector<std::string> second = kSixC;
+  second[0] = "  const unsigned char Second[6] =";
+  EXPECT_EQ(ReadFile(Out()), CrLf(kSixPas) + "\r\n" + CrLf(second) + "\r\n");
+}
+
+TEST_F(CommandFixture, OverwriteKeepsOnlyTheLastBlockAndThePermissionBits) {
+  state.Settings.OutputFile = Out();
+  WriteFile(Out(), "old content that is longer than nothing");
+  ::chmod(Out().c_str(), 0640);
+  state.OverwriteFlag = true;
+  do_Bin2c(state);
+  do_Bin2c(state);
+  EXPECT_EQ(ReadFile(Out()), CrLf(kSixC) + "\r\n");
+  struct stat st;
+  ASSERT_EQ(::stat(Out().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(Out()).parent_path()),
+                          std::filesystem::directory_iterator()),
+            2);
+}
+
+TEST_F(CommandFixture, OverwriteOfASymlinkReplacesItsTarget) {
+  WriteFile(dir.Path("real.txt"), "old");
+  std::filesystem::create_symlink(dir.Path("real.txt"), Out());
+  state.Settings.OutputFile = Out();
+  state.OverwriteFlag = true;
+  do_Bin2c(state);
+  EXPECT_TRUE(std::filesystem::is_symlink(Out()));
+  EXPECT_EQ(ReadFile(dir.Path("real.txt")), CrLf(kSixC) + "\r\n");
+}
+
+TEST_F(CommandFixture, MissingInputWritesTheErrorLineToLogAndFile) {
+  state.Settings.InputFile = dir.Path("missing.bin");
+  state.Settings.OutputFile = Out();
+  EXPECT_FALSE(do_Bin2Pas(state));
+  EXPECT_EQ(log.lines, std::vector<std::string>{"Error while Load-Bin-File"});
+  EXPECT_EQ(ReadFile(Out()), "Error while Load-Bin-File\r\n\r\n");
+}
+
+TEST_F(CommandFixture, EmptyInputDeclaresZeroElements) {
+  WriteFile(dir.Path("empty.bin"), "");
+  state.Settings.InputFile = dir.Path("empty.bin");
+  do_Bin2c(state);
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"  const unsigned char My_Array[0] =", "  {", "  };"}));
+}
+
+TEST_F(CommandFixture, NumberTextsAreParsedByTheIntegerRule) {
+  state.Settings.ValuesPerLine = "$2";
+  state.Settings.Spaces = " 0";
+  do_Bin2c(state);
+  EXPECT_EQ(log.lines[2], "0x00, 0x01,");
+}
+
+// The values text is parsed first, then the spaces text; either stops the
+// command before the log or the output file are touched.
+struct BadNumber {
+  const char* values;
+  const char* spaces;
+  const char* message;
+};
+
+class CommandBadNumber : public CommandFixture, public testing::WithParamInterface<BadNumber> {};
+
+TEST_P(CommandBadNumber, LeavesLogAndOutputFileAsTheyWere) {
+  state.Settings.OutputFile = Out();
+  WriteFile(Out(), "kept\r\n");
+  log.lines = {"previous"};
+  state.Settings.ValuesPerLine = GetParam().values;
+  state.Settings.Spaces = GetParam().spaces;
+  try {
+    do_Bin2Pas(state);
+    FAIL() << "no error";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().message);
+  }
+  EXPECT_EQ(log.lines, std::vector<std::string>{"previous"});
+  EXPECT_EQ(ReadFile(Out()), "kept\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CommandBadNumber,
+                         testing::Values(BadNumber{"abc", "10", "'abc' is not a valid integer value"},
+                                         BadNumber{"16 ", "10", "'16 ' is not a valid integer value"},
+                                         BadNumber{"x", "y", "'x' is not a valid integer value"},
+                                         BadNumber{"16", "1 0", "'1 0' is not a valid integer value"}));
+
+TEST_F(CommandFixture, HugeSpacesIsOutOfMemoryAndTheProgramGoesOn) {
+  WriteFile(dir.Path("1k.bin"), std::string(1024, 'k'));
+  state.Settings.InputFile = dir.Path("1k.bin");
+  state.Settings.Spaces = "2147483647";
+  state.Settings.ValuesPerLine = "1";
+  state.Settings.OutputFile = Out();
+  EXPECT_THROW(do_Bin2c(state), OutOfMemoryError);
+  EXPECT_FALSE(std::filesystem::exists(Out()));
+  state.Settings.InputFile = dir.Path("six.bin");
+  state.Settings.Spaces = "2";
+  state.Settings.ValuesPerLine = "4";
+  EXPECT_TRUE(do_Bin2c(state));
+  EXPECT_EQ(ReadFile(Out()), CrLf(kSixC) + "\r\n");
+}
+
+TEST_F(CommandFixture, OutputNameThatIsADirectoryIsAccessDenied) {
+  state.Settings.OutputFile = dir.Path("");
+  try {
+    do_Bin2c(state);
+    FAIL() << "no error";
+  } catch (const InOutError& e) {
+    EXPECT_EQ(std::string(e.what()), "File access denied");
+  }
+  EXPECT_EQ(log.lines, kSixC);  // shown before the store failed
+}
+
+TEST_F(CommandFixture, FullDeviceIsDiskFull) {
+  state.Settings.OutputFile = "/dev/full";
+  for (bool overwrite : {false, true}) {
+    state.OverwriteFlag = overwrite;
+    try {
+      do_Bin2c(state);
+      FAIL() << "no error";
+    } catch (const InOutError& e) {
+      EXPECT_EQ(std::string(e.what()), "Disk full");
+    }
+  }
+}
+
+// A write that fails part way (the file size limit stops it after a few
+// bytes) must leave the output file exactly as it was.
+struct LimitCase {
+  const char* what;
+  bool exists;
+  bool overwrite;
+};
+
+class FailingWrite : public testing::TestWithParam<LimitCase> {};
+
+struct ChildJob {
+  std::string input;
+  std::string output;
+  bool overwrite;
+};
+
+int StoreInChild(void* arg) {
+  auto* job = static_cast<ChildJob*>(arg);
+  State state;
+  state.Settings.InputFile = job->input;
+  state.Settings.OutputFile = job->output;
+  state.OverwriteFlag = job->overwrite;
+  try {
+    do_Bin2c(state);
+  } catch (const InOutError& e) {
+    return std::string(e.what()) == "Disk full" ? 42 : 1;
+  }
+  return 0;
+}
+
+TEST_P(FailingWrite, LeavesTheFileAsItWas) {
+  TempDir dir;
+  WriteFile(dir.Path("in.bin"), std::string(4096, 'x'));
+  const std::string before = "0123456789";
+  if (GetParam().exists) WriteFile(dir.Path("out.c"), before);
+  ChildJob job{dir.Path("in.bin"), dir.Path("out.c"), GetParam().overwrite};
+  EXPECT_EQ(InChildWithFileLimit(before.size() + 100, StoreInChild, &job), 42);
+  if (GetParam().exists)
+    EXPECT_EQ(ReadFile(dir.Path("out.c")), before);
+  else
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.c")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(dir.Path("in.bin")).parent_path()),
+                          std::filesystem::directory_iterator()),
+            GetParam().exists ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailingWrite,
+                         testing::Values(LimitCase{"append", true, false}, LimitCase{"overwrite", true, true},
+                                         LimitCase{"new_file", false, false}),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.what); });
+
+TEST(StoreFile, WritesInPlaceWhereNoFileCanBeMadeBesideTheTarget) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
+  TempDir dir;
+  std::filesystem::create_directory(dir.Path("locked"));
+  WriteFile(dir.Path("locked/out.txt"), "old");
+  ::chmod(dir.Path("locked").c_str(), 0555);
+  StoreFile(dir.Path("locked/out.txt"), true, {"new"});
+  ::chmod(dir.Path("locked").c_str(), 0755);
+  EXPECT_EQ(ReadFile(dir.Path("locked/out.txt")), "new");
+}
+
+TEST(ErrorTexts, SystemCodesMapToTheUserTexts) {
+  EXPECT_EQ(IoErrorText(ENOENT), "File not found");
+  EXPECT_EQ(IoErrorText(EACCES), "File access denied");
+  EXPECT_EQ(IoErrorText(EISDIR), "File access denied");
+  EXPECT_EQ(IoErrorText(ENOSPC), "Disk full");
+  EXPECT_EQ(IoErrorText(EFBIG), "Disk full");
+  EXPECT_EQ(IoErrorText(EMFILE), "Too many open files");
+  EXPECT_EQ(IoErrorText(EIO), "I/O error 5");
+}
+
+TEST(ErrorTexts, FullStopOnlyAfterCharactersThatSortAfterIt) {
+  EXPECT_EQ(WithFullStop("'abc' is not a valid integer value"), "'abc' is not a valid integer value.");
+  EXPECT_EQ(WithFullStop("I/O error 5"), "I/O error 5.");
+  EXPECT_EQ(WithFullStop("Done."), "Done.");
+  EXPECT_EQ(WithFullStop("x (y)"), "x (y)");
+  EXPECT_EQ(WithFullStop("'abc '"), "'abc '");
+  EXPECT_EQ(WithFullStop("trailing "), "trailing ");
+  EXPECT_EQ(WithFullStop(""), "");
+  EXPECT_EQ(ErrorMessage(std::bad_alloc()), "Out of memory");
+}
+
+}  // namespace
