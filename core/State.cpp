@@ -1,19 +1,19 @@
 #include "State.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <new>
 #include <utility>
 
 void Bytes::Reallocate(std::size_t n) {
-  std::unique_ptr<std::uint8_t[]> fresh(n ? new std::uint8_t[n] : nullptr);
-  data_ = std::move(fresh);
+  PageBuffer fresh;
+  fresh.Reserve(n);
+  buffer_.Swap(fresh);
   size_ = n;
 }
 
 void Bytes::Assign(std::span<const std::uint8_t> bytes) {
   Reallocate(bytes.size());
-  if (!bytes.empty()) std::memcpy(data_.get(), bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(data(), bytes.data(), bytes.size());
 }
 
 TextLines::TextLines(const TextLines& other) { *this = other; }
@@ -21,43 +21,22 @@ TextLines::TextLines(const TextLines& other) { *this = other; }
 TextLines& TextLines::operator=(const TextLines& other) {
   if (this == &other) return *this;
   Clear();
-  Grow(other.size_);
-  if (other.size_) std::memcpy(buf_, other.buf_, other.size_);
+  Reserve(other.size_, other.count_);
+  if (other.size_) std::memcpy(text_.Data(), other.text_.Data(), other.size_);
+  if (other.count_) std::memcpy(Ends(), other.Ends(), other.count_ * sizeof(std::size_t));
   size_ = other.size_;
-  ends_ = other.ends_;
+  count_ = other.count_;
   return *this;
 }
-
-TextLines::TextLines(TextLines&& other) noexcept
-    : buf_(std::exchange(other.buf_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, 0)),
-      ends_(std::move(other.ends_)) {
-  other.ends_.clear();
-}
-
-TextLines& TextLines::operator=(TextLines&& other) noexcept {
-  if (this != &other) {
-    std::free(buf_);
-    buf_ = std::exchange(other.buf_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, 0);
-    ends_ = std::move(other.ends_);
-    other.ends_.clear();
-  }
-  return *this;
-}
-
-TextLines::~TextLines() { std::free(buf_); }
 
 std::string_view TextLines::Line(std::size_t i) const {
-  std::size_t begin = i == 0 ? 0 : ends_[i - 1];
-  return {buf_ + begin, ends_[i] - begin - 2};
+  std::size_t begin = i == 0 ? 0 : Ends()[i - 1];
+  return {text_.Data() + begin, Ends()[i] - begin - 2};
 }
 
 void TextLines::Clear() {
   size_ = 0;
-  ends_.clear();
+  count_ = 0;
 }
 
 void TextLines::Add(std::string_view line) {
@@ -75,34 +54,24 @@ std::vector<std::string> TextLines::ToVector() const {
 }
 
 void TextLines::Reserve(std::size_t textBytes, std::size_t lines) {
-  if (textBytes > capacity_ - size_) Grow(size_ + textBytes);
-  ends_.reserve(ends_.size() + lines);
+  text_.Reserve(size_ + textBytes);
+  ends_.Reserve((count_ + lines) * sizeof(std::size_t));
 }
 
 char* TextLines::Extend(std::size_t room) {
   // Two more for the CR LF that EndLine adds.
-  if (room + 2 > capacity_ - size_) {
-    std::size_t want = size_ + room + 2;
-    std::size_t doubled = capacity_ * 2;
-    Grow(doubled > want ? doubled : want);
-  }
-  return buf_ + size_;
+  std::size_t want = size_ + room + 2;
+  if (want > text_.Capacity()) text_.Reserve(std::max(want, text_.Capacity() * 2));
+  return text_.Data() + size_;
 }
 
 void TextLines::EndLine() {
   Extend(0);
-  buf_[size_++] = '\r';
-  buf_[size_++] = '\n';
-  ends_.push_back(size_);
-}
-
-void TextLines::Grow(std::size_t minCapacity) {
-  if (minCapacity <= capacity_) return;
-  // realloc moves a large block by remapping its pages, not by copying.
-  void* p = std::realloc(buf_, minCapacity);
-  if (!p) throw std::bad_alloc();
-  buf_ = static_cast<char*>(p);
-  capacity_ = minCapacity;
+  text_.Data()[size_++] = '\r';
+  text_.Data()[size_++] = '\n';
+  if ((count_ + 1) * sizeof(std::size_t) > ends_.Capacity())
+    ends_.Reserve(std::max<std::size_t>(64, count_ * 2) * sizeof(std::size_t));
+  Ends()[count_++] = size_;
 }
 
 State::State() : OutputLines(std::make_shared<TextLines>()), Log(&nullLog_) {}

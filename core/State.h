@@ -8,18 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "PageBuffer.h"
+
 // The bytes of the last successful load. Resizing never initialises the new
 // bytes: every loader fills what it sizes.
 class Bytes {
  public:
   Bytes() = default;
-  Bytes(std::initializer_list<std::uint8_t> bytes) { Assign(std::vector<std::uint8_t>(bytes)); }
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const std::uint8_t* data() const { return data_.get(); }
-  std::uint8_t* data() { return data_.get(); }
-  std::uint8_t operator[](std::size_t i) const { return data_[i]; }
+  const std::uint8_t* data() const { return reinterpret_cast<const std::uint8_t*>(buffer_.Data()); }
+  std::uint8_t* data() { return reinterpret_cast<std::uint8_t*>(buffer_.Data()); }
+  std::uint8_t operator[](std::size_t i) const { return data()[i]; }
 
   // Replaces the content with n uninitialised bytes. Throws std::bad_alloc
   // and keeps the old content when the memory cannot be had.
@@ -30,7 +31,7 @@ class Bytes {
   std::vector<std::uint8_t> ToVector() const { return {data(), data() + size_}; }
 
  private:
-  std::unique_ptr<std::uint8_t[]> data_;
+  PageBuffer buffer_;
   std::size_t size_ = 0;
 };
 
@@ -42,16 +43,15 @@ class TextLines {
   TextLines() = default;
   TextLines(const TextLines& other);
   TextLines& operator=(const TextLines& other);
-  TextLines(TextLines&& other) noexcept;
-  TextLines& operator=(TextLines&& other) noexcept;
-  ~TextLines();
+  TextLines(TextLines&& other) noexcept = default;
+  TextLines& operator=(TextLines&& other) noexcept = default;
 
-  std::size_t Count() const { return ends_.size(); }
-  bool Empty() const { return ends_.empty(); }
+  std::size_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
   // Line i without its CR LF.
   std::string_view Line(std::size_t i) const;
   // All lines, each followed by CR LF.
-  std::string_view Text() const { return {buf_, size_}; }
+  std::string_view Text() const { return {text_.Data(), size_}; }
 
   void Clear();
   void Add(std::string_view line);
@@ -66,12 +66,13 @@ class TextLines {
   void EndLine();
 
  private:
-  void Grow(std::size_t minCapacity);
+  std::size_t* Ends() const { return reinterpret_cast<std::size_t*>(ends_.Data()); }
 
-  char* buf_ = nullptr;
+  PageBuffer text_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-  std::vector<std::size_t> ends_;
+  // Offset just past each line's CR LF.
+  PageBuffer ends_;
+  std::size_t count_ = 0;
 };
 
 // The window's log area as the core sees it. AppendAll receives the list

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Sets up, builds and then either runs the bundled example or the whole test
+# suite. Installs what is missing with apt-get (as root, or through sudo).
+#
+#   bash tools/quickstart.sh run    convert examples/boot.mhx and show the result
+#   bash tools/quickstart.sh test   release build and tests, then the same under
+#                                   AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+log() { printf '\n== %s\n' "$*"; }
+
+ensure_packages() {
+  local missing=() p
+  for p in "${PACKAGES[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  log "installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# build DIR [cmake options...]
+build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" --parallel "$JOBS"
+}
+
+run_tests() {
+  local dir=$1
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --parallel "$JOBS" --timeout 600
+}
+
+case "${1:-}" in
+  run)
+    ensure_packages
+    build build -DCMAKE_BUILD_TYPE=Release -DTABULATRIX_BUILD_TESTS=OFF
+    log "tabulatrix-cli -file:examples/boot.mhx -array:Boot -spaces:2 -mhx2c"
+    build/cli/tabulatrix-cli -file:examples/boot.mhx -array:Boot -spaces:2 -mhx2c
+    if [ -x build/gui/tabulatrix ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+      log "opening the window with the same conversion"
+      build/gui/tabulatrix -file:examples/boot.mhx -array:Boot -spaces:2 -mhx2c
+    fi
+    ;;
+  test)
+    ensure_packages
+    log "release build and tests"
+    build build -DCMAKE_BUILD_TYPE=Release
+    run_tests build
+    log "sanitizer build and tests"
+    build build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+      "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      run_tests build-sanitize
+    ;;
+  *)
+    echo "usage: bash tools/quickstart.sh run|test" >&2
+    exit 2
+    ;;
+esac
