@@ -1,0 +1,344 @@
+#include "LogView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <array>
+#include <climits>
+
+namespace {
+
+constexpr int kMargin = 2;
+
+constexpr std::array<char16_t, 32> kHigh1252{
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+char16_t CharOf(unsigned char b) {
+  if (b < 0x20) return static_cast<char16_t>(0x2400 + b);
+  if (b == 0x7F) return 0x2421;
+  if (b >= 0x80 && b < 0xA0) return kHigh1252[b - 0x80];
+  return b;
+}
+
+int ClampToInt(qsizetype v) { return static_cast<int>(std::clamp<qsizetype>(v, 0, INT_MAX)); }
+
+// The selected text, built only when someone asks for it: a selection of
+// millions of lines is copied at once and pasted only if wanted.
+class LazyText : public QMimeData {
+ public:
+  LazyText(LogContent content, qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1)
+      : content_(std::move(content)), l0_(l0), c0_(c0), l1_(l1), c1_(c1) {}
+
+  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+  bool hasFormat(const QString& mimeType) const override { return mimeType == QLatin1String("text/plain"); }
+
+ protected:
+  QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+    if (mimeType != QLatin1String("text/plain")) return {};
+    if (!built_) {
+      text_ = Build();
+      built_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  QString Build() const {
+    QString out;
+    for (qsizetype i = l0_; i <= l1_; ++i) {
+      qsizetype from = i == l0_ ? c0_ : 0;
+      qsizetype to = i == l1_ ? c1_ : content_.LineLength(i);
+      out += content_.Text(i, from, to);
+      if (i != l1_) out += QLatin1Char('\n');
+    }
+    return out;
+  }
+
+  LogContent content_;
+  qsizetype l0_, c0_, l1_, c1_;
+  mutable bool built_ = false;
+  mutable QString text_;
+};
+
+}  // namespace
+
+QString DecodeLogBytes(std::string_view bytes) {
+  QString s(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
+  QChar* out = s.data();
+  for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = QChar(CharOf(static_cast<unsigned char>(bytes[i])));
+  return s;
+}
+
+void LogContent::Clear() {
+  segments_.clear();
+  count_ = 0;
+  longest_ = 0;
+}
+
+void LogContent::Append(const QString& line) {
+  if (segments_.empty() || segments_.back().list) {
+    segments_.push_back({});
+    segments_.back().first = count_;
+  }
+  segments_.back().own.push_back(line);
+  ++count_;
+  longest_ = std::max(longest_, line.size());
+}
+
+void LogContent::AppendAll(std::shared_ptr<const TextLines> lines) {
+  if (!lines || lines->Empty()) return;
+  std::size_t longest = 0;
+  for (std::size_t i = 0; i < lines->Count(); ++i) longest = std::max(longest, lines->Line(i).size());
+  longest_ = std::max(longest_, static_cast<qsizetype>(longest));
+  Segment s;
+  s.first = count_;
+  count_ += static_cast<qsizetype>(lines->Count());
+  s.list = std::move(lines);
+  segments_.push_back(std::move(s));
+}
+
+const LogContent::Segment& LogContent::Find(qsizetype line, qsizetype& local) const {
+  auto it = std::upper_bound(segments_.begin(), segments_.end(), line,
+                             [](qsizetype l, const Segment& s) { return l < s.first; });
+  const Segment& s = *(it - 1);
+  local = line - s.first;
+  return s;
+}
+
+qsizetype LogContent::LineLength(qsizetype i) const {
+  qsizetype local = 0;
+  const Segment& s = Find(i, local);
+  return s.list ? static_cast<qsizetype>(s.list->Line(static_cast<std::size_t>(local)).size())
+                : s.own[static_cast<std::size_t>(local)].size();
+}
+
+QString LogContent::Text(qsizetype i, qsizetype from, qsizetype to) const {
+  qsizetype local = 0;
+  const Segment& s = Find(i, local);
+  if (!s.list) return s.own[static_cast<std::size_t>(local)].mid(from, to - from);
+  std::string_view line = s.list->Line(static_cast<std::size_t>(local));
+  from = std::clamp<qsizetype>(from, 0, static_cast<qsizetype>(line.size()));
+  to = std::clamp<qsizetype>(to, from, static_cast<qsizetype>(line.size()));
+  return DecodeLogBytes(line.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+}
+
+LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setBackgroundRole(QPalette::Base);
+  viewport()->setAutoFillBackground(true);
+}
+
+void LogView::Clear() {
+  content_.Clear();
+  ContentChanged();
+}
+
+void LogView::Append(std::string_view line) {
+  content_.Append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  ContentChanged();
+}
+
+void LogView::AppendAll(std::shared_ptr<const TextLines> lines) {
+  content_.AppendAll(std::move(lines));
+  ContentChanged();
+}
+
+void LogView::ContentChanged() {
+  anchor_ = cursor_ = Pos{};
+  UpdateScrollBars();
+  viewport()->update();
+}
+
+void LogView::UpdateScrollBars() {
+  QFontMetricsF fm(font());
+  charWidth_ = std::max<qreal>(1, fm.horizontalAdvance(QLatin1Char('0')));
+  lineHeight_ = std::max(1, static_cast<int>(std::ceil(fm.lineSpacing())));
+  int rows = std::max(1, (viewport()->height() - kMargin) / lineHeight_);
+  int cols = std::max(1, static_cast<int>((viewport()->width() - 2 * kMargin) / charWidth_));
+  verticalScrollBar()->setRange(0, ClampToInt(content_.LineCount() - rows));
+  verticalScrollBar()->setPageStep(rows);
+  verticalScrollBar()->setSingleStep(1);
+  horizontalScrollBar()->setRange(0, ClampToInt(content_.LongestLine() + 1 - cols));
+  horizontalScrollBar()->setPageStep(cols);
+  horizontalScrollBar()->setSingleStep(1);
+}
+
+void LogView::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  UpdateScrollBars();
+}
+
+void LogView::paintEvent(QPaintEvent*) {
+  QPainter p(viewport());
+  p.setFont(font());
+  QFontMetricsF fm(font());
+  const qsizetype first = verticalScrollBar()->value();
+  const qsizetype firstCol = horizontalScrollBar()->value();
+  const int rows = viewport()->height() / lineHeight_ + 1;
+  const qsizetype cols = static_cast<qsizetype>(viewport()->width() / charWidth_) + 2;
+  const Pos s = std::min(anchor_, cursor_);
+  const Pos e = std::max(anchor_, cursor_);
+  const QPalette& pal = palette();
+  for (int r = 0; r < rows; ++r) {
+    const qsizetype i = first + r;
+    if (i >= content_.LineCount()) break;
+    const qreal top = kMargin + r * lineHeight_;
+    const qsizetype length = content_.LineLength(i);
+    // Selection: the part of this line between s and e, and its line break.
+    if (HasSelection() && i >= s.line && i <= e.line) {
+      qsizetype from = i == s.line ? s.col : 0;
+      qsizetype to = i == e.line ? e.col : length + 1;
+      qreal x0 = kMargin + (from - firstCol) * charWidth_;
+      qreal x1 = kMargin + (to - firstCol) * charWidth_;
+      if (x1 > 0 && x0 < viewport()->width())
+        p.fillRect(QRectF(std::max<qreal>(0, x0), top, std::min<qreal>(viewport()->width(), x1) - std::max<qreal>(0, x0),
+                          lineHeight_),
+                   pal.brush(QPalette::Highlight));
+    }
+    if (firstCol >= length) continue;
+    const QString text = content_.Text(i, firstCol, std::min(length, firstCol + cols));
+    const qreal baseline = top + fm.ascent();
+    // One character a column, whatever the width of a fallback glyph.
+    bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+    auto penAt = [&](qsizetype col) {
+      bool selected = HasSelection() && Pos{i, col} < e && !(Pos{i, col} < s);
+      return selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
+    };
+    if (plain && !HasSelection()) {
+      p.setPen(pal.color(QPalette::Text));
+      p.drawText(QPointF(kMargin, baseline), text);
+      continue;
+    }
+    for (qsizetype k = 0; k < text.size(); ++k) {
+      p.setPen(penAt(firstCol + k));
+      p.drawText(QPointF(kMargin + k * charWidth_, baseline), QString(text[k]));
+    }
+  }
+}
+
+LogView::Pos LogView::PosAt(const QPoint& point) const {
+  Pos pos;
+  if (content_.LineCount() == 0) return pos;
+  qsizetype row = point.y() < kMargin ? -1 : (point.y() - kMargin) / lineHeight_;
+  pos.line = std::clamp<qsizetype>(verticalScrollBar()->value() + row, 0, content_.LineCount() - 1);
+  qsizetype col = horizontalScrollBar()->value() + static_cast<qsizetype>(std::lround((point.x() - kMargin) / charWidth_));
+  pos.col = std::clamp<qsizetype>(col, 0, content_.LineLength(pos.line));
+  return pos;
+}
+
+void LogView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+  cursor_ = PosAt(event->position().toPoint());
+  if (!(event->modifiers() & Qt::ShiftModifier)) anchor_ = cursor_;
+  selecting_ = true;
+  viewport()->update();
+}
+
+void LogView::mouseMoveEvent(QMouseEvent* event) {
+  if (!selecting_) return;
+  QPoint pt = event->position().toPoint();
+  // Dragging past an edge scrolls.
+  if (pt.y() < 0) verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+  if (pt.y() > viewport()->height()) verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+  if (pt.x() < 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 1);
+  if (pt.x() > viewport()->width()) horizontalScrollBar()->setValue(horizontalScrollBar()->value() + 1);
+  cursor_ = PosAt(pt);
+  viewport()->update();
+}
+
+void LogView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !selecting_) return QAbstractScrollArea::mouseReleaseEvent(event);
+  selecting_ = false;
+  if (HasSelection()) PublishSelection(true);
+}
+
+void LogView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double click selects the whole line.
+  if (event->button() != Qt::LeftButton || content_.LineCount() == 0) return;
+  Pos at = PosAt(event->position().toPoint());
+  anchor_ = {at.line, 0};
+  cursor_ = {at.line, content_.LineLength(at.line)};
+  selecting_ = false;
+  PublishSelection(true);
+  viewport()->update();
+}
+
+void LogView::keyPressEvent(QKeyEvent* event) {
+  if (event == QKeySequence::Copy || (event->key() == Qt::Key_Insert && event->modifiers() == Qt::ControlModifier)) {
+    Copy();
+    return;
+  }
+  if (event == QKeySequence::SelectAll) {
+    SelectAll();
+    return;
+  }
+  QScrollBar* v = verticalScrollBar();
+  QScrollBar* h = horizontalScrollBar();
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  switch (event->key()) {
+    case Qt::Key_Up: v->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Down: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Qt::Key_PageUp: v->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+    case Qt::Key_PageDown: v->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+    case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+    case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+    case Qt::Key_Home: (ctrl ? v : h)->triggerAction(QAbstractSlider::SliderToMinimum); break;
+    case Qt::Key_End: (ctrl ? v : h)->triggerAction(QAbstractSlider::SliderToMaximum); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void LogView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* copy = menu.addAction(tr("&Copy"), this, &LogView::Copy);
+  copy->setEnabled(HasSelection());
+  menu.addAction(tr("Select &All"), this, &LogView::SelectAll);
+  menu.exec(event->globalPos());
+}
+
+void LogView::SelectAll() {
+  if (content_.LineCount() == 0) return;
+  anchor_ = {0, 0};
+  cursor_ = {content_.LineCount() - 1, content_.LineLength(content_.LineCount() - 1)};
+  PublishSelection(true);
+  viewport()->update();
+}
+
+void LogView::PublishSelection(bool primary) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard || !HasSelection()) return;
+  if (primary && !clipboard->supportsSelection()) return;
+  Pos s = std::min(anchor_, cursor_);
+  Pos e = std::max(anchor_, cursor_);
+  clipboard->setMimeData(new LazyText(content_, s.line, s.col, e.line, e.col),
+                         primary ? QClipboard::Selection : QClipboard::Clipboard);
+}
+
+void LogView::Copy() { PublishSelection(false); }
+
+QString LogView::SelectedText() const {
+  if (!HasSelection()) return {};
+  Pos s = std::min(anchor_, cursor_);
+  Pos e = std::max(anchor_, cursor_);
+  LazyText text(content_, s.line, s.col, e.line, e.col);
+  return text.text();
+}
+
+QString LogView::PlainText() const {
+  if (content_.LineCount() == 0) return {};
+  qsizetype last = content_.LineCount() - 1;
+  return LazyText(content_, 0, 0, last, content_.LineLength(last)).text();
+}

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "State.h"
+
+// What the log shows: lists handed over whole (shown from the core's own
+// buffer, never copied) and single lines added one by one.
+class LogContent {
+ public:
+  void Clear();
+  void Append(const QString& line);
+  void AppendAll(std::shared_ptr<const TextLines> lines);
+
+  qsizetype LineCount() const { return count_; }
+  // Length of line i in characters (a list's line: one character a byte).
+  qsizetype LineLength(qsizetype i) const;
+  // Characters [from, to) of line i.
+  QString Text(qsizetype i, qsizetype from, qsizetype to) const;
+  qsizetype LongestLine() const { return longest_; }
+
+ private:
+  struct Segment {
+    std::shared_ptr<const TextLines> list;  // or, when null, `own`
+    std::vector<QString> own;
+    qsizetype first = 0;                    // index of its first line
+    qsizetype Count() const { return list ? static_cast<qsizetype>(list->Count()) : static_cast<qsizetype>(own.size()); }
+  };
+  const Segment& Find(qsizetype line, qsizetype& local) const;
+
+  std::vector<Segment> segments_;
+  qsizetype count_ = 0;
+  qsizetype longest_ = 0;
+};
+
+// Bytes of a list's line as characters: Windows-1252, with the control bytes
+// as their Unicode control pictures, so that every byte shows as one
+// character and no line breaks or hides part of itself.
+QString DecodeLogBytes(std::string_view bytes);
+
+// The read-only log area. Paints only the visible lines, so that millions of
+// lines show as fast as ten; selection by mouse, Ctrl+A, Ctrl+C (the copied
+// text is built only when it is pasted).
+class LogView : public QAbstractScrollArea, public LogArea {
+  Q_OBJECT
+ public:
+  explicit LogView(QWidget* parent = nullptr);
+
+  void Clear() override;
+  void Append(std::string_view line) override;
+  void AppendAll(std::shared_ptr<const TextLines> lines) override;
+
+  const LogContent& Content() const { return content_; }
+  // All lines as the user would copy them, joined by '\n'.
+  QString PlainText() const;
+  void SelectAll();
+  void Copy();
+  QString SelectedText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  struct Pos {
+    qsizetype line = 0;
+    qsizetype col = 0;
+    bool operator<(const Pos& o) const { return line < o.line || (line == o.line && col < o.col); }
+    bool operator==(const Pos& o) const { return line == o.line && col == o.col; }
+  };
+  void ContentChanged();
+  void UpdateScrollBars();
+  Pos PosAt(const QPoint& point) const;
+  bool HasSelection() const { return !(anchor_ == cursor_); }
+  void PublishSelection(bool primary);
+
+  LogContent content_;
+  Pos anchor_;
+  Pos cursor_;
+  bool selecting_ = false;
+  qreal charWidth_ = 7;
+  int lineHeight_ = 14;
+};

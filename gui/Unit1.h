@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "State.h"
+
+class QCheckBox;
+class QFileDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class LogView;
+
+// The program's one window: four fields, the command buttons, the Overwrite
+// box and the log. Commands run synchronously inside the click that starts
+// them; an error they raise is shown by the error report and never leaves an
+// event handler.
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // `arguments` are the command-line arguments after the program's name.
+  explicit TForm1(std::vector<std::string> arguments = {}, QWidget* parent = nullptr);
+
+  // Shows one error message (already with its full stop); a modal stop box
+  // unless a test puts its own in.
+  using ErrorReporter = std::function<void(const QString& message)>;
+  void SetErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
+
+  // The commands; errors propagate to the caller.
+  void do_Bin2Pas();
+  void do_Bin2c();
+  void do_Mhx2Pas();
+  void do_Mhx2c();
+  void do_Mhx2bin();
+  void do_help();
+
+  // Sets up the state and applies the command line; runs once, from the
+  // first activation (or, where none comes, once the event loop is idle
+  // after the first show).
+  void StartupSequence();
+  bool StartupDone() const { return startupDone_; }
+
+  State& CoreState() { return state_; }
+
+  QLabel* Label1;
+  QLabel* Label2;
+  QLabel* Label3;
+  QLabel* Label4;
+  QLabel* Label5;
+  QLineEdit* Edit_InputFile;
+  QLineEdit* Edit_OutputFile;
+  QLineEdit* Edit_Einruecken;
+  QLineEdit* Edit_ValuePerLine;
+  QPushButton* Button_OpenFile;
+  QCheckBox* CheckBox_Overwrite;
+  QPushButton* Button_Bin2Pas;
+  QPushButton* Button_Mhx2Pas;
+  QPushButton* Button_Bin2c;
+  QPushButton* Button_Mhx2c;
+  QPushButton* Button_Mhx2Bin;
+  QPushButton* Button_Help;
+  QPushButton* Button_Close;
+  LogView* Memo1;
+  QFileDialog* OpenDialog1;
+
+ public slots:
+  void FormActivate();
+  void FormClose();
+  void Button_OpenFileClick();
+  void CheckBox_OverwriteClick();
+  void Button_Bin2PasClick();
+  void Button_Mhx2PasClick();
+  void Button_Bin2cClick();
+  void Button_Mhx2cClick();
+  void Button_Mhx2BinClick();
+  void Button_HelpClick();
+  void Button_CloseClick();
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void RunCommand(bool (*command)(State&));
+  void ReadSettings();
+  // Runs `work`, turning any exception into the error report.
+  void Guarded(const std::function<void()>& work);
+
+  State state_;
+  std::vector<std::string> arguments_;
+  ErrorReporter reportError_;
+  QString lastDialogName_;
+  bool startupDone_ = false;
+};
