@@ -288,7 +288,8 @@ class Form1Test : public QObject {
     Harness h({"-file:" + Path("six.bin").toStdString(), "-out:" + Path("once.c").toStdString(), "-bin2c"});
     h.Start();
     h.form.FormActivate();
-    QApplication::sendEvent(&h.form, new QEvent(QEvent::WindowActivate));
+    QEvent activate(QEvent::WindowActivate);
+    QApplication::sendEvent(&h.form, &activate);
     QTest::qWait(20);
     std::string text = ReadBytes(Path("once.c"));
     QCOMPARE(std::count(text.begin(), text.end(), '{'), 1);
