@@ -66,6 +66,8 @@ class LineReader {
   }
 
   std::string_view Keep(std::string_view raw) {
+    // The CR of a CR LF break is the usual one; other CRs are rare.
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     std::string_view head = raw.substr(0, std::min(raw.size(), kKeep));
     if (!std::memchr(head.data(), '\r', head.size())) return head;
     scratch_.clear();
