@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""Whole-process comparison of tabulatrix-cli with the usual converters.
+
+Generates the inputs in a temporary folder (a random binary; an S2 image with
+holes and a small S1 image, both written by srec_cat from random data), times
+tabulatrix-cli and each competitor on the same jobs over several runs after a
+warm-up, checks that every output carries the right bytes, and prints for each
+job the median time, the speed-up over the fastest competitor, the ratio to the
+`cat` floor and the peak memory. Exits non-zero when an output is wrong.
+
+    python3 bench/compare.py               the full comparison (several minutes)
+    python3 bench/compare.py --quick       small inputs, tabulatrix-cli output checks only
+    python3 bench/compare.py --scaling     tabulatrix-cli time and memory at 1, 16 and 64 MiB
+
+Run it after a build (bash tools/quickstart.sh run builds one); --cli names
+another tabulatrix-cli.
+"""
+
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_CLI = os.path.join(HERE, "..", "build", "cli", "tabulatrix-cli")
+
+# tool -> Debian package
+TOOLS = {
+    "srec_cat": "srecord",
+    "xxd": "xxd",
+    "objcopy": "binutils",
+    "data2inc": "fp-utils",
+    "bin2obj": "fp-utils",
+    "/usr/bin/time": "time",
+}
+
+
+def ensure_tools(names):
+    missing = sorted({TOOLS[n] for n in names if not shutil.which(n)})
+    if not missing:
+        return
+    print("installing:", " ".join(missing), flush=True)
+    sudo = [] if os.geteuid() == 0 else ["sudo"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, env=env)
+    subprocess.run(sudo + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + missing,
+                   check=True, env=env, stdout=subprocess.DEVNULL)
+
+
+# ---------------------------------------------------------------- inputs
+
+def random_bytes(n, seed):
+    return random.Random(seed).randbytes(n)
+
+
+def make_srec(workdir, name, size, holes, address_length, seed):
+    """Writes `size` random bytes less the holes as S-records with srec_cat;
+    returns (path, expected image with 0xFF in the holes)."""
+    data = bytearray(random_bytes(size, seed))
+    raw = os.path.join(workdir, name + ".raw")
+    with open(raw, "wb") as f:
+        f.write(data)
+    path = os.path.join(workdir, name + ".mhx")
+    cmd = ["srec_cat", raw, "-binary"]
+    if holes:
+        cmd.append("-exclude")
+        for start, end in holes:
+            cmd += ["0x%X" % start, "0x%X" % end]
+    cmd += ["-o", path, "-motorola", "-address-length=%d" % address_length, "-obs=32"]
+    subprocess.run(cmd, check=True, stderr=subprocess.DEVNULL)
+    for start, end in holes:
+        data[start:end] = b"\xff" * (end - start)
+    os.remove(raw)
+    return path, bytes(data)
+
+
+# ---------------------------------------------------------------- checks
+
+def array_bytes(text, pascal):
+    """The bytes an array declaration carries, whichever tool wrote it."""
+    if pascal:
+        start = text.index(b"(", text.lower().index(b"of byte")) + 1
+        end = text.rindex(b")")
+        body = text[start:end].replace(b"$", b"")
+    else:
+        start = text.index(b"{") + 1
+        end = text.rindex(b"}")
+        body = text[start:end].replace(b"0x", b"").replace(b"0X", b"")
+    return bytes.fromhex(body.translate(None, b" ,\r\n\t").decode("ascii"))
+
+
+def exact_array(data, pascal, spaces=10, per_line=16, name="My_Array"):
+    """The exact text tabulatrix writes, for the small inputs."""
+    indent = " " * spaces
+    table = ["$%02X" % b if pascal else "0x%02X" % b for b in range(256)]
+    lines = [indent + (f"{name} : Array[1..{len(data)}] of byte =" if pascal
+                       else f"const unsigned char {name}[{len(data)}] =")]
+    lines.append(indent + ("(" if pascal else "{"))
+    for i in range(0, len(data), per_line):
+        chunk = data[i:i + per_line]
+        line = indent + ", ".join(map(table.__getitem__, chunk))
+        if len(chunk) == per_line and i + per_line < len(data):
+            line += ","
+        lines.append(line)
+    lines.append(indent + (");" if pascal else "};"))
+    return ("\r\n".join(lines) + "\r\n\r\n").encode("ascii")
+
+
+# ---------------------------------------------------------------- running
+
+class Run:
+    def __init__(self, seconds, peak_kib):
+        self.seconds = seconds
+        self.peak_kib = peak_kib
+
+
+def run_once(command, out, workdir):
+    """Runs a shell command under GNU time; returns Run."""
+    for path in out:
+        if os.path.exists(path):
+            os.remove(path)
+    stats = os.path.join(workdir, "time.txt")
+    start = time.perf_counter()
+    proc = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", stats, "sh", "-c", command],
+                          cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    seconds = time.perf_counter() - start
+    if proc.returncode != 0:
+        raise RuntimeError("failed (%d): %s\n%s" % (proc.returncode, command, proc.stderr.decode(errors="replace")))
+    with open(stats) as f:
+        peak = int(f.read().split()[-1])
+    return Run(seconds, peak)
+
+
+class Tool:
+    def __init__(self, name, command, check):
+        self.name = name
+        self.command = command
+        self.check = check
+        self.runs = []
+
+
+def q(path):
+    return "'" + path.replace("'", "'\\''") + "'"
+
+
+def jobs_for(cli, workdir, inputs, quick):
+    """[(job name, input path, output path, [Tool])]; the first tool is ours."""
+    binfile, bindata, s2file, s2image, s1file, s1image = inputs
+    out = os.path.join(workdir, "out")
+    tmp = os.path.join(workdir, "tmp.bin")
+
+    def ours(switches):
+        return f"{q(cli)} -file:{q(switches[0])} -out:{q(out)} {switches[1]}"
+
+    def bytes_check(expected, pascal=None, exact=False):
+        def check():
+            with open(out, "rb") as f:
+                text = f.read()
+            if pascal is None:
+                return text == expected
+            if exact and text != exact_array(expected, pascal):
+                return False
+            return array_bytes(text, pascal) == expected
+        return check
+
+    exact = quick
+    jobs = []
+    for label, path, image in (("S2", s2file, s2image), ("S1", s1file, s1image)):
+        objcopy = f"objcopy -I srec -O binary --gap-fill 0xFF {q(path)}"
+        jobs += [
+            (f"{label} to binary", path, [
+                Tool("tabulatrix-cli", ours((path, "-mhx2bin")), bytes_check(image)),
+                Tool("objcopy", f"{objcopy} {q(out)}", bytes_check(image)),
+                Tool("srec_cat", f"srec_cat {q(path)} -motorola -fill 0xFF -over {q(path)} -motorola "
+                                 f"-o {q(out)} -binary 2>/dev/null", bytes_check(image)),
+            ]),
+            (f"{label} to C", path, [
+                Tool("tabulatrix-cli", ours((path, "-mhx2c")), bytes_check(image, False, exact)),
+                Tool("objcopy + xxd", f"{objcopy} {q(tmp)} && xxd -i -u -c 16 {q(tmp)} {q(out)}",
+                     bytes_check(image, False)),
+            ]),
+            (f"{label} to Pascal", path, [
+                Tool("tabulatrix-cli", ours((path, "-mhx2pas")), bytes_check(image, True, exact)),
+                Tool("objcopy + data2inc", f"{objcopy} {q(tmp)} && data2inc -B -A {q(tmp)} {q(out)} Tab >/dev/null",
+                     bytes_check(image, True)),
+            ]),
+        ]
+    jobs = [
+        ("binary to C", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-bin2c")), bytes_check(bindata, False, exact)),
+            Tool("xxd -i", f"xxd -i -u -c 16 {q(binfile)} {q(out)}", bytes_check(bindata, False)),
+        ]),
+        ("binary to Pascal", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-bin2pas")), bytes_check(bindata, True, exact)),
+            Tool("data2inc", f"data2inc -B -A {q(binfile)} {q(out)} Tab >/dev/null", bytes_check(bindata, True)),
+            Tool("bin2obj", f"bin2obj -x -c Tab -o {q(out)} {q(binfile)}", bytes_check(bindata, True)),
+        ]),
+    ] + jobs
+    return [(name, path, out, tools[:1] if quick else tools) for name, path, tools in jobs]
+
+
+def measure(jobs, workdir, runs):
+    """Interleaves the tools' runs, so that the machine's moods fall on all
+    alike. Returns the results and whether every output was right."""
+    ok = True
+    results = []
+    for name, path, out, tools in jobs:
+        ref = os.path.join(workdir, "ref")
+        for tool in tools:
+            run_once(tool.command, [out], workdir)  # warm-up, and the output check
+            if not tool.check():
+                print(f"WRONG OUTPUT: {name}: {tool.name}", flush=True)
+                ok = False
+            if tool is tools[0]:
+                shutil.copyfile(out, ref)
+        in_size = os.path.getsize(path)
+        out_size = os.path.getsize(ref)
+        floor = Tool("cat floor", f"cat {q(path)} >/dev/null && cat {q(ref)} > {q(out)}", None)
+        everyone = tools + [floor]
+        for r in range(runs):
+            for tool in everyone:
+                # A slow competitor gets fewer runs; its median stays fair.
+                if r >= 3 and tool.runs and min(x.seconds for x in tool.runs) > 5:
+                    continue
+                tool.runs.append(run_once(tool.command, [out], workdir))
+        results.append((name, in_size, out_size, tools, floor))
+    return results, ok
+
+
+def median(tool):
+    return statistics.median(r.seconds for r in tool.runs)
+
+
+def peak_mib(tool):
+    return max(r.peak_kib for r in tool.runs) / 1024
+
+
+def report(results, quick, baseline_mib):
+    mib = 1 << 20
+    targets = []
+    print()
+    print(f"{'job':<18} {'tool':<20} {'median s':>9} {'peak MiB':>9} {'vs best':>8} {'vs cat':>7}")
+    for name, in_size, out_size, tools, floor in results:
+        ours = tools[0]
+        best = min(tools[1:], key=median) if len(tools) > 1 else None
+        for tool in tools + [floor]:
+            vs_best = f"{median(best) / median(tool):7.1f}x" if best and tool is ours else ""
+            vs_cat = f"{median(tool) / median(floor):6.1f}x" if tool is not floor else ""
+            print(f"{name:<18} {tool.name:<20} {median(tool):9.3f} {peak_mib(tool):9.1f} {vs_best:>8} {vs_cat:>7}")
+        if quick:
+            continue
+        # What a conversion adds to the program's own start-up size.
+        limit = 1.2 * (in_size + out_size) / mib
+        used = peak_mib(ours) - baseline_mib
+        targets.append((f"{name}: memory {used:.0f} MiB above start-up <= 1.2 x (input + output) = {limit:.0f} MiB",
+                        used <= limit))
+        if best:
+            speedup = median(best) / median(ours)
+            if name.startswith("binary"):
+                targets.append((f"{name}: {speedup:.1f}x the fastest competitor (>= 15x)", speedup >= 15))
+                ratio = median(ours) / median(floor)
+                targets.append((f"{name}: {ratio:.1f}x the cat floor (<= 4x)", ratio <= 4))
+            elif name == "S2 to binary":
+                targets.append((f"{name}: {speedup:.1f}x objcopy (>= 2x)", median(tools[1]) / median(ours) >= 2))
+            elif name.startswith("S2"):
+                targets.append((f"{name}: {speedup:.1f}x the fastest chain (>= 5x)", speedup >= 5))
+    print()
+    for text, met in targets:
+        print(("met     " if met else "MISSED  ") + text)
+    return all(met for _, met in targets)
+
+
+def scaling(cli, workdir, runs):
+    print(f"{'input MiB':>10} {'median s':>9} {'s per MiB':>10} {'peak MiB':>9} {'peak / (in+out)':>16}")
+    for size in (1, 16, 64):
+        path = os.path.join(workdir, f"in{size}.bin")
+        with open(path, "wb") as f:
+            f.write(random_bytes(size << 20, size))
+        out = os.path.join(workdir, "out")
+        tool = Tool("tabulatrix-cli", f"{q(cli)} -file:{q(path)} -out:{q(out)} -bin2c", None)
+        run_once(tool.command, [out], workdir)
+        out_size = os.path.getsize(out)
+        for _ in range(runs):
+            tool.runs.append(run_once(tool.command, [out], workdir))
+        m = median(tool)
+        print(f"{size:>10} {m:9.3f} {m / size:10.4f} {peak_mib(tool):9.1f} "
+              f"{peak_mib(tool) / ((size << 20) + out_size) * (1 << 20):16.2f}")
+        os.remove(path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--quick", action="store_true", help="small inputs, output checks of tabulatrix-cli only")
+    parser.add_argument("--scaling", action="store_true", help="time and memory at 1, 16 and 64 MiB")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs after the warm-up (default 5)")
+    parser.add_argument("--cli", default=DEFAULT_CLI, help="the tabulatrix-cli to measure")
+    args = parser.parse_args()
+    cli = os.path.abspath(args.cli)
+    if not os.access(cli, os.X_OK):
+        sys.exit(f"no tabulatrix-cli at {cli}: build first (bash tools/quickstart.sh run)")
+
+    with tempfile.TemporaryDirectory(prefix="tabulatrix-compare-") as workdir:
+        if args.scaling:
+            ensure_tools(["/usr/bin/time"])
+            scaling(cli, workdir, args.runs)
+            return
+        ensure_tools(["srec_cat", "/usr/bin/time"] if args.quick else list(TOOLS))
+        runs = 1 if args.quick else args.runs
+        bin_size = (64 << 10) + 3 if args.quick else 64 << 20
+        s2_size = (300 << 10) if args.quick else 16 << 20
+        s1_size = 60 << 10
+        print(f"inputs: binary {bin_size} bytes, S2 image {s2_size} bytes, S1 image {s1_size} bytes", flush=True)
+        binfile = os.path.join(workdir, "random.bin")
+        bindata = random_bytes(bin_size, 1)
+        with open(binfile, "wb") as f:
+            f.write(bindata)
+        s2holes = [(a, a + 4096) for a in range(s2_size // 8, s2_size - 8192, s2_size // 8)]
+        s2file, s2image = make_srec(workdir, "image-s2", s2_size, s2holes, 3, 2)
+        s1file, s1image = make_srec(workdir, "image-s1", s1_size, [(0x4000, 0x4100), (0x9000, 0x9003)], 2, 3)
+        inputs = (binfile, bindata, s2file, s2image, s1file, s1image)
+        jobs = jobs_for(cli, workdir, inputs, args.quick)
+        results, ok = measure(jobs, workdir, runs)
+        baseline = run_once(f"{q(cli)} -h", [], workdir).peak_kib / 1024
+        met = report(results, args.quick, baseline)
+        if not ok:
+            sys.exit("some outputs were wrong (see WRONG OUTPUT above)")
+        if args.quick:
+            print("\nquick: every output checked")
+        elif not met:
+            print("\nsome targets missed (see above)")
+
+
+if __name__ == "__main__":
+    main()
