@@ -21,7 +21,9 @@ constexpr std::size_t kBlock = 1 << 20;
 // Ctrl-Z at the start of a line ends the input.
 class LineReader {
  public:
-  explicit LineReader(InputFile& file) : file_(file), buf_(kBlock) {}
+  // A small file gets a buffer of its own size.
+  explicit LineReader(InputFile& file)
+      : file_(file), buf_(static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Size() + 1, 4096, kBlock))) {}
 
   bool Next(std::string_view& line) {
     if (done_) return false;

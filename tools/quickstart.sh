@@ -3,12 +3,17 @@
 # suite. Installs what is missing with apt-get (as root, or through sudo).
 #
 #   bash tools/quickstart.sh run    convert examples/boot.mhx and show the result
-#   bash tools/quickstart.sh test   release build and tests, then the same under
-#                                   AddressSanitizer and UndefinedBehaviorSanitizer
+#   bash tools/quickstart.sh test   everything: release build and tests (Valgrind,
+#                                   the CMake example), the same under AddressSanitizer
+#                                   and UndefinedBehaviorSanitizer, the benchmark's
+#                                   output checks, the fuzz targets (FUZZ_SECONDS each,
+#                                   default 60) and the Debian package
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
+# What the test suite needs beyond the build.
+TEST_PACKAGES=(python3 srecord time valgrind clang libclang-rt-14-dev dpkg-dev file desktop-file-utils man-db)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 log() { printf '\n== %s\n' "$*"; }
@@ -51,7 +56,7 @@ case "${1:-}" in
     fi
     ;;
   test)
-    ensure_packages
+    ensure_packages "${TEST_PACKAGES[@]}"
     log "release build and tests"
     build build -DCMAKE_BUILD_TYPE=Release
     run_tests build
@@ -60,6 +65,12 @@ case "${1:-}" in
       "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_tests build-sanitize
+    log "benchmark output checks (small inputs)"
+    python3 bench/compare.py --quick --cli build/cli/tabulatrix-cli
+    log "fuzz targets"
+    bash tools/fuzz.sh
+    log "Debian package"
+    bash tools/check-package.sh build
     ;;
   *)
     echo "usage: bash tools/quickstart.sh run|test" >&2

@@ -1,42 +1,9 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "Switches.h"
 #include "TestSupport.h"
 
 namespace {
-
-struct CliRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-// Runs the built program in `dir` with the arguments exactly as given.
-CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdoutPath = "") {
-  std::string outPath = stdoutPath.empty() ? dir.Path(".stdout") : stdoutPath;
-  std::string errPath = dir.Path(".stderr");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.Path("").c_str()) != 0) ::_exit(126);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(TABULATRIX_CLI)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(TABULATRIX_CLI, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ReadFile(errPath)};
-  if (stdoutPath.empty()) run.out = ReadFile(outPath);
-  return run;
-}
 
 std::string HelpText() {
   std::string text;

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -54,4 +55,37 @@ int InChildWithFileLimit(unsigned long long limit, int (*fn)(void*), void* arg) 
   int status = 0;
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdoutPath,
+              CliLimits limits, const std::function<void(int pid)>& during) {
+  std::string outPath = stdoutPath.empty() ? dir.Path(".stdout") : stdoutPath;
+  std::string errPath = dir.Path(".stderr");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.Path("").c_str()) != 0) ::_exit(126);
+    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    if (limits.fileSize) {
+      struct rlimit rl{limits.fileSize, limits.fileSize};
+      ::setrlimit(RLIMIT_FSIZE, &rl);
+    }
+    if (limits.addressSpace) {
+      struct rlimit rl{limits.addressSpace, limits.addressSpace};
+      ::setrlimit(RLIMIT_AS, &rl);
+    }
+    std::vector<char*> argv{const_cast<char*>(TABULATRIX_CLI)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TABULATRIX_CLI, argv.data());
+    ::_exit(127);
+  }
+  if (during) during(pid);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  CliRun run{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), "", ReadFile(errPath)};
+  if (stdoutPath.empty()) run.out = ReadFile(outPath);
+  return run;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,3 +42,21 @@ std::string CrLf(const std::vector<std::string>& lines);
 // Runs fn in a child process whose files may grow to at most `limit` bytes;
 // returns the child's exit status (fn's result).
 int InChildWithFileLimit(unsigned long long limit, int (*fn)(void*), void* arg);
+
+struct CliRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Limits for the program's process (0: none).
+struct CliLimits {
+  unsigned long long fileSize = 0;
+  unsigned long long addressSpace = 0;
+};
+
+// Runs the built tabulatrix-cli in `dir` with the arguments exactly as given;
+// standard output goes to `stdoutPath` when one is named.
+// `during`, when given, runs in the test while the program runs.
+CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdoutPath = "",
+              CliLimits limits = {}, const std::function<void(int pid)>& during = {});

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a release build, checks its contents and
+# dependencies, installs it with apt-get, runs both installed programs and
+# removes the package again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+rm -f "$build"/tabulatrix_*.deb
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/tabulatrix_*.deb)
+echo "== $deb"
+contents=$(dpkg-deb -c "$deb")
+for path in ./usr/bin/tabulatrix ./usr/bin/tabulatrix-cli ./usr/share/applications/tabulatrix.desktop \
+    ./usr/share/icons/hicolor/scalable/apps/tabulatrix.svg ./usr/share/man/man1/tabulatrix-cli.1.gz; do
+  grep -q " $path\$" <<<"$contents" || { echo "missing from the package: $path" >&2; exit 1; }
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+  grep -q "$lib" <<<"$depends" || { echo "dependency missing: $lib" >&2; exit 1; }
+done
+desktop-file-validate packaging/tabulatrix.desktop
+export DEBIAN_FRONTEND=noninteractive
+apt-get install -y -qq "./$deb" >/dev/null
+trap 'apt-get remove -y -qq tabulatrix >/dev/null' EXIT
+/usr/bin/tabulatrix-cli -h | head -n 1
+man -w tabulatrix-cli
+dir=$(mktemp -d)
+printf '\001\002' > "$dir/a.bin"
+(cd "$dir" && QT_QPA_PLATFORM=offscreen timeout 60 /usr/bin/tabulatrix -file:a.bin -out:a.c -bin2c -close)
+grep -q 'My_Array\[2\]' "$dir/a.c"
+rm -rf "$dir"
+echo "package: contents, dependencies, desktop entry, installed programs and manual page all right"

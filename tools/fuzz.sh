@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) and runs each for FUZZ_SECONDS (default 60)
+# from its seed corpus in fuzz/corpus. Fails on any finding; the input that
+# found it is left in build-fuzz/ (add it to the corpus once fixed).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-60}
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
+  -DTABULATRIX_BUILD_FUZZ=ON -DTABULATRIX_BUILD_TESTS=OFF -DTABULATRIX_BUILD_GUI=OFF >/dev/null
+cmake --build build-fuzz --target fuzz_IntParse fuzz_MhxLoader fuzz_Generators fuzz_Switches
+status=0
+for pair in IntParse:intparse MhxLoader:mhx Generators:generators Switches:switches; do
+  target=${pair%%:*}
+  seeds=fuzz/corpus/${pair#*:}
+  work=$(mktemp -d)
+  echo "== fuzz_$target for ${seconds}s"
+  if ! build-fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+      -print_final_stats=1 -artifact_prefix=build-fuzz/"$target"- "$work" "$seeds" 2>build-fuzz/"$target".log; then
+    tail -n 60 build-fuzz/"$target".log
+    status=1
+  else
+    grep -E 'stat::number_of_executed_units|Done' build-fuzz/"$target".log | tail -n 2
+  fi
+  rm -rf "$work"
+done
+exit $status
