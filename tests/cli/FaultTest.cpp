@@ -145,11 +145,13 @@ TEST_F(Faults, GibibyteInputConvertsOrFailsClearly) {
     std::fclose(f);
   }
   WriteFile(dir.Path("keep.c"), "keep");
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer cannot start within an address space limit
   // Held to 3 GiB of address space, the 6 GiB of text cannot be had.
   CliRun bin = RunCli(dir, {"-file:huge.bin", "-out:keep.c", "-bin2c"}, "", CliLimits{.addressSpace = 3ULL << 30});
   EXPECT_EQ(bin.status, 1);
   EXPECT_EQ(bin.err, "tabulatrix-cli: Out of memory.\n");
   EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");
+#endif
   // One line of a GiB of NUL bytes holds no record.
   CliRun mhx = RunCli(dir, {"-file:huge.bin", "-out:keep.c", "-mhx2bin"});
   EXPECT_EQ(mhx.status, 1);
