@@ -124,7 +124,9 @@ TEST_F(Faults, SRecordFileThatChangesBetweenTheTwoReadings) {
     // is given only once the program waits in its second opening.
     auto feed = [&](int pid) {
       for (const std::string* text : {&c.first, &c.second}) {
-        if (text == &c.second && !WaitsForPipeWriter(pid)) return;
+        // Without the sign the opening goes ahead anyway: a wrong result
+        // fails the test, where giving up would leave the program waiting.
+        if (text == &c.second) WaitsForPipeWriter(pid);
         std::FILE* f = std::fopen(fifo.c_str(), "w");
         std::fputs(text->c_str(), f);
         std::fclose(f);
