@@ -203,16 +203,16 @@ void TForm1::ReadSettings() {
   state_.Settings.ValuesPerLine = ToStd(Edit_ValuePerLine->text());
 }
 
-void TForm1::RunCommand(bool (*command)(State&)) {
+void TForm1::RunCoreCommand(bool (*command)(State&)) {
   ReadSettings();
   command(state_);
 }
 
-void TForm1::do_Bin2Pas() { RunCommand(::do_Bin2Pas); }
-void TForm1::do_Bin2c() { RunCommand(::do_Bin2c); }
-void TForm1::do_Mhx2Pas() { RunCommand(::do_Mhx2Pas); }
-void TForm1::do_Mhx2c() { RunCommand(::do_Mhx2c); }
-void TForm1::do_Mhx2bin() { RunCommand(::do_Mhx2bin); }
+void TForm1::do_Bin2Pas() { RunCoreCommand(::do_Bin2Pas); }
+void TForm1::do_Bin2c() { RunCoreCommand(::do_Bin2c); }
+void TForm1::do_Mhx2Pas() { RunCoreCommand(::do_Mhx2Pas); }
+void TForm1::do_Mhx2c() { RunCoreCommand(::do_Mhx2c); }
+void TForm1::do_Mhx2bin() { RunCoreCommand(::do_Mhx2bin); }
 void TForm1::do_help() { ::do_help(*Memo1); }
 
 void TForm1::Guarded(const std::function<void()>& work) {

@@ -85,7 +85,7 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void RunCommand(bool (*command)(State&));
+  void RunCoreCommand(bool (*command)(State&));
   void ReadSettings();
   // Runs `work`, turning any exception into the error report.
   void Guarded(const std::function<void()>& work);
