@@ -57,15 +57,8 @@ void MakeArray(State& state, int spaces, int perLine, const ArrayStyle& style) {
 
   TextLines& out = *state.OutputLines;
   out.Reserve(static_cast<std::size_t>(bytes), 3 + valueLines);
-  auto addLine = [&](std::string_view text) {
-    char* p = out.Extend(indent + text.size());
-    std::memset(p, ' ', indent);
-    std::memcpy(p + indent, text.data(), text.size());
-    out.Commit(indent + text.size());
-    out.EndLine();
-  };
-  addLine(header);
-  addLine(style.open);
+  out.AddIndented(indent, header);
+  out.AddIndented(indent, style.open);
 
   const std::uint8_t* bytesIn = image.data();
   for (std::size_t start = 0; start < n; start += per) {
@@ -85,7 +78,7 @@ void MakeArray(State& state, int spaces, int perLine, const ArrayStyle& style) {
     out.Commit(static_cast<std::size_t>(q - p));
     out.EndLine();
   }
-  addLine(style.close);
+  out.AddIndented(indent, style.close);
 }
 
 }  // namespace

@@ -1,4 +1,3 @@
-#include <cstring>
 #include <string>
 
 #include "Convert.h"
@@ -22,18 +21,11 @@ void WriteBinFile(State& state, int spaces, int perLine, const std::string& outp
   EnsureMemoryFor(bytes + (3ULL + previewLines) * sizeof(std::size_t));
   out.Reserve(static_cast<std::size_t>(bytes), 3 + previewLines);
 
-  auto addLine = [&](const void* text, std::size_t size) {
-    char* p = out.Extend(indent + size);
-    std::memset(p, ' ', indent);
-    if (size) std::memcpy(p + indent, text, size);
-    out.Commit(indent + size);
-    out.EndLine();
-  };
-  addLine(header.data(), header.size());
-  addLine("(", 1);
-  for (std::size_t start = 0; start < n; start += per)
-    addLine(image.data() + start, n - start < per ? n - start : per);
-  addLine(");", 2);
+  const std::string_view raw(reinterpret_cast<const char*>(image.data()), n);
+  out.AddIndented(indent, header);
+  out.AddIndented(indent, "(");
+  for (std::size_t start = 0; start < n; start += per) out.AddIndented(indent, raw.substr(start, per));
+  out.AddIndented(indent, ");");
 
-  StoreFile(outputName, overwrite, {std::string_view(reinterpret_cast<const char*>(image.data()), n)});
+  StoreFile(outputName, overwrite, {raw});
 }

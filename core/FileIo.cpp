@@ -101,9 +101,8 @@ void AppendTo(const std::string& name, bool regular, std::initializer_list<std::
   struct stat st;
   off_t oldSize = regular && ::fstat(out.Get(), &st) == 0 ? st.st_size : -1;
   int error = WriteChunks(out.Get(), chunks);
-  if (error && oldSize >= 0 && ::ftruncate(out.Get(), oldSize) != 0) {
-    // The error of the write is the one to report.
-  }
+  // The error of the write is the one to report, whatever the cut-back does.
+  if (error && oldSize >= 0) (void)!::ftruncate(out.Get(), oldSize);
   int closeError = out.Close();
   if (!error) error = closeError;
   if (error) throw InOutError(error);
@@ -141,9 +140,8 @@ void Replace(const std::string& name, const struct stat& old, std::initializer_l
   ::fcntl(out.Get(), F_SETFD, FD_CLOEXEC);
   int error = 0;
   if (::fchmod(out.Get(), old.st_mode & 07777) != 0) error = errno;
-  if (::fchown(out.Get(), old.st_uid, old.st_gid) != 0) {
-    // Only the owner's own files can keep their group; that is no failure.
-  }
+  // Only root can give the file back another owner; that is no failure.
+  (void)!::fchown(out.Get(), old.st_uid, old.st_gid);
   if (!error) error = WriteChunks(out.Get(), chunks);
   int closeError = out.Close();
   if (!error) error = closeError;

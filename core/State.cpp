@@ -46,6 +46,14 @@ void TextLines::Add(std::string_view line) {
   EndLine();
 }
 
+void TextLines::AddIndented(std::size_t indent, std::string_view text) {
+  char* p = Extend(indent + text.size());
+  std::memset(p, ' ', indent);
+  if (!text.empty()) std::memcpy(p + indent, text.data(), text.size());
+  Commit(indent + text.size());
+  EndLine();
+}
+
 std::vector<std::string> TextLines::ToVector() const {
   std::vector<std::string> out;
   out.reserve(Count());

@@ -55,6 +55,8 @@ class TextLines {
 
   void Clear();
   void Add(std::string_view line);
+  // Adds `indent` blanks and then the text as one line.
+  void AddIndented(std::size_t indent, std::string_view text);
   std::vector<std::string> ToVector() const;
 
   // For generators that know their size: reserve room, write the bytes of a
