@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev)
+PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev fonts-liberation2)
 # What the test suite needs beyond the build.
 TEST_PACKAGES=(python3 srecord time valgrind clang libclang-rt-14-dev dpkg-dev file desktop-file-utils man-db)
 JOBS=$(nproc 2>/dev/null || echo 2)
@@ -31,23 +31,36 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# build DIR [cmake options...]
-build() {
+# configure DIR [cmake options...]
+configure() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" --parallel "$JOBS"
 }
 
+# build DIR [cmake options...]: configure, then build everything.
+build() {
+  configure "$@"
+  cmake --build "$1" --parallel "$JOBS"
+}
+
+# A run that finds no tests fails: a build configured without them must not
+# pass for a tested one.
 run_tests() {
-  local dir=$1
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --parallel "$JOBS" --timeout 600
+  local dir=$1 status=0
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure --no-tests=error \
+    --parallel "$JOBS" --timeout 600 | tee "$dir/ctest.log" || status=$?
+  log "$dir: $(grep -E 'tests passed|tests failed' "$dir/ctest.log" | tail -1)"
+  return "$status"
 }
 
 case "${1:-}" in
   run)
     ensure_packages
-    build build -DCMAKE_BUILD_TYPE=Release -DTABULATRIX_BUILD_TESTS=OFF
+    # The same configuration as `test`, so either may come first; only the
+    # two programs are built here.
+    configure build -DCMAKE_BUILD_TYPE=Release -DTABULATRIX_BUILD_TESTS=ON
+    cmake --build build --parallel "$JOBS" --target tabulatrix-cli tabulatrix
     log "tabulatrix-cli -file:examples/boot.mhx -array:Boot -spaces:2 -mhx2c"
     build/cli/tabulatrix-cli -file:examples/boot.mhx -array:Boot -spaces:2 -mhx2c
     if [ -x build/gui/tabulatrix ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -58,10 +71,11 @@ case "${1:-}" in
   test)
     ensure_packages "${TEST_PACKAGES[@]}"
     log "release build and tests"
-    build build -DCMAKE_BUILD_TYPE=Release
+    # Tests on whatever an earlier configuration left in the cache.
+    build build -DCMAKE_BUILD_TYPE=Release -DTABULATRIX_BUILD_TESTS=ON
     run_tests build
     log "sanitizer build and tests"
-    build build-sanitize -DCMAKE_BUILD_TYPE=Debug \
+    build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTABULATRIX_BUILD_TESTS=ON \
       "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_tests build-sanitize
