@@ -90,7 +90,10 @@ int main(int argc, char** argv) {
       PrintLines(STDOUT_FILENO, *state.OutputLines);
     return kOk;
   } catch (const std::exception& e) {
-    std::string message = "tabulatrix-cli: " + WithFullStop(ErrorMessage(e)) + "\n";
+    // File errors name the file, as a build log must show which one.
+    const auto* io = dynamic_cast<const InOutError*>(&e);
+    std::string file = io && !io->FileName().empty() ? io->FileName() + ": " : "";
+    std::string message = "tabulatrix-cli: " + file + WithFullStop(ErrorMessage(e)) + "\n";
     (void)!::write(STDERR_FILENO, message.data(), message.size());
     return kFailed;
   }

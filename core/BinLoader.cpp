@@ -1,4 +1,5 @@
 #include <new>
+#include <utility>
 
 #include "Convert.h"
 #include "FileIo.h"
@@ -8,6 +9,13 @@ bool LoadBinFile(State& state, const std::string& fileName) {
   std::uint64_t size = 0;
   if (!failed) {
     InputFile file(fileName);
+    if (!file.IsRegular()) {
+      // A pipe or a device has no size to take: it is read once, to its end.
+      PageBuffer buffer;
+      std::size_t got = ReadToEnd(file, buffer);
+      state.ByteImage.Adopt(std::move(buffer), got);
+      return true;
+    }
     size = file.Size();
     try {
       if (size > SIZE_MAX) throw std::bad_alloc();

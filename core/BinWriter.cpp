@@ -2,7 +2,7 @@
 
 #include "Convert.h"
 #include "Errors.h"
-#include "FileIo.h"
+#include "OutputStore.h"
 
 void WriteBinFile(State& state, int spaces, int perLine, const std::string& outputName, bool overwrite) {
   TextLines& out = *state.OutputLines;

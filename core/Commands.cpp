@@ -1,6 +1,6 @@
 #include "Convert.h"
-#include "FileIo.h"
 #include "IntParse.h"
+#include "OutputStore.h"
 
 void SaveOutputFile(const State& state, const std::string& fileName, bool overwrite) {
   if (fileName.empty()) return;
@@ -26,7 +26,8 @@ bool RunArrayCommand(State& state, Loader load, Generator generate) {
     generate(state, spaces, perLine);
   }
   ShowOutputLines(state);
-  SaveOutputFile(state, state.Settings.OutputFile, state.OverwriteFlag);
+  // A failed load is no result: the output file keeps what it had.
+  if (loaded) SaveOutputFile(state, state.Settings.OutputFile, state.OverwriteFlag);
   return loaded;
 }
 

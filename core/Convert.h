@@ -37,7 +37,8 @@ void SaveOutputFile(const State& state, const std::string& fileName, bool overwr
 
 // The commands. Each reads state.Settings, shows its result in state.Log
 // and returns false when it ended with an expected failure line in
-// OutputLines (a loader's error, "Please define Output-File!"). A number
+// OutputLines (a loader's error, "Please define Output-File!"); after a
+// failed load the output file is not touched. A number
 // text that does not parse, a file error and running out of memory throw;
 // the log then keeps what it showed.
 bool do_Bin2Pas(State& state);

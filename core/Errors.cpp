@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <utility>
 #include <unistd.h>
 
-InOutError::InOutError(int errorCode) : std::runtime_error(IoErrorText(errorCode)), code_(errorCode) {}
+InOutError::InOutError(int errorCode, std::string fileName)
+    : std::runtime_error(IoErrorText(errorCode)), fileName_(std::move(fileName)) {}
 
 std::string IoErrorText(int errorCode) {
   switch (errorCode) {

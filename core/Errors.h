@@ -10,15 +10,16 @@ class ConversionError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// A file that exists but cannot be opened, read or written. Carries the
-// system's error code and the user-facing text for it.
+// A file that exists but cannot be opened, read or written. The message is
+// the user-facing text for the system's error code; the file's name, where
+// known, is kept beside it for front ends that name it.
 class InOutError : public std::runtime_error {
  public:
-  explicit InOutError(int errorCode);
-  int Code() const { return code_; }
+  explicit InOutError(int errorCode, std::string fileName = {});
+  const std::string& FileName() const { return fileName_; }
 
  private:
-  int code_;
+  std::string fileName_;
 };
 
 // Memory ran out, or a result would be far larger than memory can hold.

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
-#include <string_view>
+
+#include "PageBuffer.h"
 
 // True for an existing file that is not a directory; false for an empty name.
 bool FileExists(const std::string& name);
@@ -18,17 +18,21 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
+  // The size of a regular file; 0 for anything else.
   std::uint64_t Size() const;
+  // False for pipes, FIFOs, devices: inputs that can be read only once,
+  // to their end, and whose size is not known before.
+  bool IsRegular() const { return regular_; }
   // Reads up to n bytes; 0 at the end of the file.
   std::size_t Read(void* buffer, std::size_t n);
 
  private:
+  std::string name_;
   int fd_;
+  bool regular_ = false;
 };
 
-// Stores the chunks, in order, in the named file: creates it when missing,
-// replaces it when `overwrite` is set, otherwise adds them at its end. A
-// write that fails part way leaves the file as it was before (a new file
-// is removed again, a replaced one keeps its old content, an appended one is
-// cut back to its old length) and throws InOutError.
-void StoreFile(const std::string& name, bool overwrite, std::initializer_list<std::string_view> chunks);
+// Reads the rest of the file into `buffer`, growing it; returns the number
+// of bytes. Throws OutOfMemoryError when the input outgrows the memory
+// guard, so an endless input ends too.
+std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer);

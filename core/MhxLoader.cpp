@@ -2,6 +2,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "Convert.h"
@@ -23,7 +24,10 @@ class LineReader {
  public:
   // A small file gets a buffer of its own size.
   explicit LineReader(InputFile& file)
-      : file_(file), buf_(static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Size() + 1, 4096, kBlock))) {}
+      : file_(&file), buf_(static_cast<std::size_t>(std::clamp<std::uint64_t>(file.Size() + 1, 4096, kBlock))) {}
+  // Reads a text already in memory.
+  explicit LineReader(std::string_view text)
+      : memory_(text), buf_(std::clamp<std::size_t>(text.size() + 1, 4096, kBlock)) {}
 
   bool Next(std::string_view& line) {
     if (done_) return false;
@@ -61,7 +65,14 @@ class LineReader {
   bool Fill() {
     if (eof_) return false;
     if (pos_ == end_) pos_ = end_ = 0;
-    std::size_t got = file_.Read(buf_.data() + end_, buf_.size() - end_);
+    std::size_t got = 0;
+    if (file_) {
+      got = file_->Read(buf_.data() + end_, buf_.size() - end_);
+    } else {
+      got = std::min(memory_.size(), buf_.size() - end_);
+      std::memcpy(buf_.data() + end_, memory_.data(), got);
+      memory_.remove_prefix(got);
+    }
     if (got == 0) eof_ = true;
     end_ += got;
     return got > 0;
@@ -103,7 +114,8 @@ class LineReader {
     return true;
   }
 
-  InputFile& file_;
+  InputFile* file_ = nullptr;
+  std::string_view memory_;
   std::vector<char> buf_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
@@ -164,13 +176,18 @@ struct Record {
 // False for a line that is not an S1 or S2 record.
 inline bool ReadHeader(std::string_view line, Record& r) {
   if (line.size() < 2 || line[0] != 'S' || (line[1] != '1' && line[1] != '2')) return false;
-  unsigned c = Field(line, 3);
+  // Fields are read left to right, so a bad one is always the first bad
+  // one of the line.
+  const unsigned c = Field(line, 3);
+  const unsigned high = Field(line, 5);
+  const unsigned middle = Field(line, 7);
   if (line[1] == '1') {
-    r.address = (Field(line, 5) << 8) | Field(line, 7);
+    r.address = (high << 8) | middle;
     r.count = (c - 3) & 0xFF;
     r.dataCol = 9;
   } else {
-    r.address = (Field(line, 5) << 16) | (Field(line, 7) << 8) | Field(line, 9);
+    const unsigned low = Field(line, 9);
+    r.address = (high << 16) | (middle << 8) | low;
     r.count = (c - 4) & 0xFF;
     r.dataCol = 11;
   }
@@ -209,9 +226,18 @@ bool LoadMhxFile(State& state, const std::string& fileName) {
   // without data at address 0 (last address -1) adds nothing.
   std::int64_t lowest = 0xFFFFFFFF;
   std::int64_t highest = -1;
+  // A pipe or a device can be read only once: its text is kept for the
+  // second pass.
+  PageBuffer kept;
+  std::size_t keptSize = 0;
+  bool once = false;
   if (!failed) {
     InputFile file(fileName);
-    LineReader reader(file);
+    if (!file.IsRegular()) {
+      keptSize = ReadToEnd(file, kept);
+      once = true;
+    }
+    LineReader reader = once ? LineReader(std::string_view(kept.Data(), keptSize)) : LineReader(file);
     std::string_view line;
     Record r;
     while (reader.Next(line)) {
@@ -230,8 +256,9 @@ bool LoadMhxFile(State& state, const std::string& fileName) {
     }
     if (!failed) {
       std::memset(state.ByteImage.data(), 0xFF, static_cast<std::size_t>(size));
-      InputFile file(fileName);
-      LineReader reader(file);
+      std::optional<InputFile> file;
+      if (!once) file.emplace(fileName);
+      LineReader reader = once ? LineReader(std::string_view(kept.Data(), keptSize)) : LineReader(*file);
       std::string_view line;
       Record r;
       while (reader.Next(line))

@@ -28,6 +28,11 @@ class Bytes {
   // Keeps the first n bytes (n <= size()).
   void Truncate(std::size_t n) { size_ = n < size_ ? n : size_; }
   void Assign(std::span<const std::uint8_t> bytes);
+  // Takes over the first `size` bytes of a filled buffer.
+  void Adopt(PageBuffer&& buffer, std::size_t size) {
+    buffer_ = std::move(buffer);
+    size_ = size;
+  }
   std::vector<std::uint8_t> ToVector() const { return {data(), data() + size_}; }
 
  private:

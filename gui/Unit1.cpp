@@ -185,15 +185,13 @@ void TForm1::StartupSequence() {
     for (const std::string& arg : switches.WrongParameters) Memo1->Append(WrongParameterLine(arg));
     return;
   }
-  switch (switches.SelectedCommand) {
-    case Command::Bin2Pas: do_Bin2Pas(); break;
-    case Command::Mhx2Pas: do_Mhx2Pas(); break;
-    case Command::Bin2c: do_Bin2c(); break;
-    case Command::Mhx2c: do_Mhx2c(); break;
-    case Command::Mhx2bin: do_Mhx2bin(); break;
-    case Command::None: break;
+  ReadSettings();
+  const bool ok = RunCommand(state_, switches.SelectedCommand);
+  if (switches.Close) {
+    // A build script must see the failure the log shows.
+    exitStatus_ = ok ? 0 : 1;
+    close();
   }
-  if (switches.Close) close();
 }
 
 void TForm1::ReadSettings() {
@@ -203,9 +201,9 @@ void TForm1::ReadSettings() {
   state_.Settings.ValuesPerLine = ToStd(Edit_ValuePerLine->text());
 }
 
-void TForm1::RunCoreCommand(bool (*command)(State&)) {
+bool TForm1::RunCoreCommand(bool (*command)(State&)) {
   ReadSettings();
-  command(state_);
+  return command(state_);
 }
 
 void TForm1::do_Bin2Pas() { RunCoreCommand(::do_Bin2Pas); }

@@ -42,6 +42,9 @@ class TForm1 : public QWidget {
   // after the first show).
   void StartupSequence();
   bool StartupDone() const { return startupDone_; }
+  // What the program returns: 1 when "-close" closed the window after a
+  // command that ended with a failure line, else 0.
+  int ExitStatus() const { return exitStatus_; }
 
   State& CoreState() { return state_; }
 
@@ -85,7 +88,8 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void RunCoreCommand(bool (*command)(State&));
+  // True unless the command ended with a failure line.
+  bool RunCoreCommand(bool (*command)(State&));
   void ReadSettings();
   // Runs `work`, turning any exception into the error report.
   void Guarded(const std::function<void()>& work);
@@ -95,4 +99,5 @@ class TForm1 : public QWidget {
   ErrorReporter reportError_;
   QString lastDialogName_;
   bool startupDone_ = false;
+  int exitStatus_ = 0;
 };

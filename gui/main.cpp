@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   // QApplication has taken its own options (-platform ...) out of argv.
   TForm1 Form1(std::vector<std::string>(argv + 1, argv + argc));
   Form1.show();
-  return app.exec();
+  const int status = app.exec();
+  return status ? status : Form1.ExitStatus();
 }

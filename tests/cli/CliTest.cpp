@@ -69,17 +69,26 @@ TEST_F(Cli, Mhx2binWritesOnlyTheFile) {
 }
 
 TEST_F(Cli, ExpectedFailuresPrintTheirLineWithStatusOne) {
-  CliRun missing = RunCli(dir, {"-file:none.bin", "-out:x.c", "-bin2c"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "Error while Load-Bin-File\n");
-  EXPECT_EQ(ReadFile(dir.Path("x.c")), "Error while Load-Bin-File\r\n\r\n");
+  // A failed load stores nothing: a Makefile rule must not see a fresh
+  // output file after it.
+  WriteFile(dir.Path("x.c"), "good");
+  for (const char* mode : {"-bin2c", "-overwrite"}) {
+    CliRun missing = RunCli(dir, {"-file:none.bin", "-out:x.c", "-bin2c", mode});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Error while Load-Bin-File\n");
+    EXPECT_EQ(ReadFile(dir.Path("x.c")), "good");
+  }
+  WriteFile(dir.Path("none.mhx"), "S0030000FC\r\nS9030000FC\r\n");
+  CliRun noData = RunCli(dir, {"-file:none.mhx", "-out:y.c", "-mhx2c"});
+  EXPECT_EQ(noData.err, "Error while Load-MHX-File\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("y.c")));
 
   CliRun noOut = RunCli(dir, {"-file:w.mhx", "-mhx2bin"});
   EXPECT_EQ(noOut.status, 1);
   EXPECT_EQ(noOut.out, "");
   EXPECT_EQ(noOut.err, "Please define Output-File!\n");
 
-  CliRun noMhx = RunCli(dir, {"-file:none.mhx", "-mhx2c"});
+  CliRun noMhx = RunCli(dir, {"-file:missing.mhx", "-mhx2c"});
   EXPECT_EQ(noMhx.status, 1);
   EXPECT_EQ(noMhx.err, "Error while Load-MHX-File\n");
 }
@@ -95,9 +104,9 @@ TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
             "tabulatrix-cli: 'abc' is not a valid integer value.\n"},
            {{"-file:1k.bin", "-out:keep.c", "-spaces:2147483647", "-values:1", "-bin2pas"},
             "tabulatrix-cli: Out of memory.\n"},
-           {{"-file:a.bin", "-out:.", "-bin2c"}, "tabulatrix-cli: File access denied.\n"},
-           {{"-file:a.bin", "-out:/dev/full", "-overwrite", "-bin2c"}, "tabulatrix-cli: Disk full.\n"},
-           {{"-file:/proc/self/mem", "-out:keep.c", "-bin2c"}, "tabulatrix-cli: I/O error 5.\n"},
+           {{"-file:a.bin", "-out:.", "-bin2c"}, "tabulatrix-cli: .: File access denied.\n"},
+           {{"-file:a.bin", "-out:/dev/full", "-overwrite", "-bin2c"}, "tabulatrix-cli: /dev/full: Disk full.\n"},
+           {{"-file:/proc/self/mem", "-out:keep.c", "-bin2c"}, "tabulatrix-cli: /proc/self/mem: I/O error 5.\n"},
        }) {
     CliRun run = RunCli(dir, c.args);
     EXPECT_EQ(run.status, 1) << c.err;
@@ -108,7 +117,7 @@ TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
 }
 
 TEST_F(Cli, FullStandardOutputIsReported) {
-  CliRun run = RunCli(dir, {"-file:a.bin", "-bin2c"}, "/dev/full");
+  CliRun run = RunCli(dir, {"-file:a.bin", "-bin2c"}, CliOptions{.stdoutPath = "/dev/full"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "tabulatrix-cli: Disk full.\n");
 }

@@ -31,9 +31,9 @@ TEST_P(PartialWrites, LeaveTheOutputFileByteIdentical) {
   const std::string before = "existing content\r\n";
   WriteFile(dir.Path("out"), before);
   // The limit lets the write start, then stops it part way.
-  CliRun run = RunCli(dir, GetParam().args, "", CliLimits{.fileSize = 4096});
+  CliRun run = RunCli(dir, GetParam().args, CliOptions{.fileSize = 4096});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tabulatrix-cli: Disk full.\n");
+  EXPECT_EQ(run.err, "tabulatrix-cli: out: Disk full.\n");
   EXPECT_EQ(ReadFile(dir.Path("out")), before);
   // Nothing is left beside it.
   std::size_t entries = 0;
@@ -62,9 +62,9 @@ TEST_F(Faults, Mhx2binPartialWriteLeavesTheFile) {
     WriteFile(dir.Path("out.bin"), "before");
     std::vector<std::string> args{"-file:big.mhx", "-out:out.bin", "-mhx2bin"};
     if (std::string(mode) == "-overwrite") args.push_back(mode);
-    CliRun run = RunCli(dir, args, "", CliLimits{.fileSize = 10000});
+    CliRun run = RunCli(dir, args, CliOptions{.fileSize = 10000});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tabulatrix-cli: Disk full.\n");
+    EXPECT_EQ(run.err, "tabulatrix-cli: out.bin: Disk full.\n");
     EXPECT_EQ(ReadFile(dir.Path("out.bin")), "before");
   }
 }
@@ -77,65 +77,76 @@ TEST_F(Faults, NamesThatAreDirectories) {
   EXPECT_EQ(mhx.err, "Error while Load-MHX-File\n");
   CliRun output = RunCli(dir, {"-file:w.mhx", "-out:/tmp", "-mhx2bin"});
   EXPECT_EQ(output.status, 1);
-  EXPECT_EQ(output.err, "tabulatrix-cli: File access denied.\n");
+  EXPECT_EQ(output.err, "tabulatrix-cli: /tmp: File access denied.\n");
   CliRun missingFolder = RunCli(dir, {"-file:in.bin", "-out:no/such/folder.c", "-bin2c"});
-  EXPECT_EQ(missingFolder.err, "tabulatrix-cli: File not found.\n");
+  EXPECT_EQ(missingFolder.err, "tabulatrix-cli: no/such/folder.c: File not found.\n");
 }
 
 TEST_F(Faults, InputsThatFailToRead) {
   for (const char* command : {"-bin2c", "-mhx2c"}) {
     CliRun run = RunCli(dir, {"-file:/proc/self/mem", command});
     EXPECT_EQ(run.status, 1) << command;
-    EXPECT_EQ(run.err, "tabulatrix-cli: I/O error 5.\n") << command;
+    EXPECT_EQ(run.err, "tabulatrix-cli: /proc/self/mem: I/O error 5.\n") << command;
   }
 }
 
-// True once the process blocks opening a pipe that has no writer; false
-// after ten seconds.
-bool WaitsForPipeWriter(int pid) {
-  for (int i = 0; i < 10000; ++i) {
-    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
-    std::string where;
-    wchan >> where;
-    if (where == "wait_for_partner") return true;
-    ::usleep(1000);
-  }
-  return false;
-}
-
-// The loader reads an S-record file twice; a pipe lets the second reading
-// see other records than the first.
-TEST_F(Faults, SRecordFileThatChangesBetweenTheTwoReadings) {
-  struct Change {
-    std::string first;
-    std::string second;
+// Pipes, FIFOs and devices are read once, to their end.
+TEST_F(Faults, InputsThatAreNotRegularFiles) {
+  const std::string mhx = ReadFile(DataFile("worked_example.mhx"));
+  const std::string c10 = "const unsigned char My_Array[10] =\n{\n0xDE, 0xAD, 0xBE, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34\n};\n";
+  WriteFile(dir.Path("hello"), "HELLO");
+  // Standard input that is a pipe, as `printf HELLO | tabulatrix-cli -file:/dev/stdin`.
+  const std::string fifo = dir.Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto feed = [&](const std::string& text) {
+    return [&fifo, text](int) {
+      std::FILE* f = std::fopen(fifo.c_str(), "w");
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+    };
+  };
+  struct InputCase {
+    std::vector<std::string> args;
+    std::string text;
     std::string out;
   };
-  for (const Change& c : std::vector<Change>{
-           // Records outside the image measured first are not stored.
-           {"S1040002AA00\nS1040003BB00\n", "S1040000CC00\nS1040003DD00\nS1040009EE00\n",
-            "const unsigned char My_Array[2] =\n{\n0xFF, 0xDD\n};\n"},
-           // A file that lost its records keeps the gap filling.
-           {"S1050000AABB00\n", "", "const unsigned char My_Array[2] =\n{\n0xFF, 0xFF\n};\n"},
+  for (const InputCase& c : std::vector<InputCase>{
+           {{"-file:pipe", "-spaces:0", "-bin2c"}, "HELLO",
+            "const unsigned char My_Array[5] =\n{\n0x48, 0x45, 0x4C, 0x4C, 0x4F\n};\n"},
+           {{"-file:pipe", "-spaces:0", "-mhx2c"}, mhx, c10},
        }) {
-    std::string fifo = dir.Path("changing.mhx");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    // Each opening of the pipe by the program gets the next text; the second
-    // is given only once the program waits in its second opening.
-    auto feed = [&](int pid) {
-      for (const std::string* text : {&c.first, &c.second}) {
-        // Without the sign the opening goes ahead anyway: a wrong result
-        // fails the test, where giving up would leave the program waiting.
-        if (text == &c.second) WaitsForPipeWriter(pid);
-        std::FILE* f = std::fopen(fifo.c_str(), "w");
-        std::fputs(text->c_str(), f);
-        std::fclose(f);
-      }
-    };
-    CliRun run = RunCli(dir, {"-file:changing.mhx", "-spaces:0", "-mhx2c"}, "", {}, feed);
+    CliRun run = RunCli(dir, c.args, {}, feed(c.text));
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, c.out);
-    std::filesystem::remove(fifo);
+  }
+  CliRun toBin = RunCli(dir, {"-file:pipe", "-out:w.bin", "-mhx2bin"}, {}, feed(mhx));
+  EXPECT_EQ(toBin.status, 0) << toBin.err;
+  EXPECT_EQ(ReadFile(dir.Path("w.bin")), std::string("\xDE\xAD\xBE\xEF\xFF\xFF\xFF\xFF\x12\x34", 10));
+  // /dev/stdin standing for the pipe the program was given.
+  CliRun stdinPipe = RunCli(dir, {"-file:/dev/stdin", "-spaces:0", "-bin2c"}, CliOptions{.stdinText = "HELLO"});
+  EXPECT_EQ(stdinPipe.out, "const unsigned char My_Array[5] =\n{\n0x48, 0x45, 0x4C, 0x4C, 0x4F\n};\n");
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer cannot start within an address space limit
+  // An input without end stops at the memory guard.
+  for (const char* command : {"-bin2c", "-mhx2c"}) {
+    CliRun endless = RunCli(dir, {"-file:/dev/zero", command}, CliOptions{.addressSpace = 1ULL << 30});
+    EXPECT_EQ(endless.status, 1) << command;
+    EXPECT_EQ(endless.err, "tabulatrix-cli: Out of memory.\n") << command;
+  }
+#endif
+}
+
+// An output that is the caller's own descriptor is added to, never
+// replaced: what the shell wrote before stays.
+TEST_F(Faults, StandardOutputAsTheOutputFile) {
+  const std::string log = dir.Path("log");
+  for (const char* mode : {"-bin2c", "-overwrite"}) {
+    WriteFile(log, "before\n");
+    CliRun run = RunCli(dir, {"-file:in.bin", "-out:/dev/stdout", "-values:0", "-spaces:0", "-bin2c", mode},
+                        CliOptions{.stdoutPath = log});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string got = ReadFile(log);
+    EXPECT_TRUE(got.starts_with("before\nconst unsigned char My_Array[20000] =\r\n")) << got.substr(0, 60);
+    EXPECT_TRUE(got.ends_with("0x5A\r\n};\r\n\r\n")) << mode;
   }
 }
 
@@ -149,7 +160,7 @@ TEST_F(Faults, GibibyteInputConvertsOrFailsClearly) {
   WriteFile(dir.Path("keep.c"), "keep");
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer cannot start within an address space limit
   // Held to 3 GiB of address space, the 6 GiB of text cannot be had.
-  CliRun bin = RunCli(dir, {"-file:huge.bin", "-out:keep.c", "-bin2c"}, "", CliLimits{.addressSpace = 3ULL << 30});
+  CliRun bin = RunCli(dir, {"-file:huge.bin", "-out:keep.c", "-bin2c"}, CliOptions{.addressSpace = 3ULL << 30});
   EXPECT_EQ(bin.status, 1);
   EXPECT_EQ(bin.err, "tabulatrix-cli: Out of memory.\n");
   EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");

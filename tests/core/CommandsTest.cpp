@@ -80,12 +80,16 @@ TEST_F(CommandFixture, OverwriteOfASymlinkReplacesItsTarget) {
   EXPECT_EQ(ReadFile(dir.Path("real.txt")), CrLf(kSixC) + "\r\n");
 }
 
-TEST_F(CommandFixture, MissingInputWritesTheErrorLineToLogAndFile) {
+TEST_F(CommandFixture, MissingInputShowsTheErrorLineAndStoresNothing) {
   state.Settings.InputFile = dir.Path("missing.bin");
   state.Settings.OutputFile = Out();
   EXPECT_FALSE(do_Bin2Pas(state));
   EXPECT_EQ(log.lines, std::vector<std::string>{"Error while Load-Bin-File"});
-  EXPECT_EQ(ReadFile(Out()), "Error while Load-Bin-File\r\n\r\n");
+  EXPECT_FALSE(std::filesystem::exists(Out()));
+  WriteFile(Out(), "good");
+  state.OverwriteFlag = true;
+  EXPECT_FALSE(do_Bin2c(state));
+  EXPECT_EQ(ReadFile(Out()), "good");
 }
 
 TEST_F(CommandFixture, EmptyInputDeclaresZeroElements) {
@@ -223,17 +227,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, FailingWrite,
                          testing::Values(LimitCase{"append", true, false}, LimitCase{"overwrite", true, true},
                                          LimitCase{"new_file", false, false}),
                          [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.what); });
-
-TEST(StoreFile, WritesInPlaceWhereNoFileCanBeMadeBesideTheTarget) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write in any folder";
-  TempDir dir;
-  std::filesystem::create_directory(dir.Path("locked"));
-  WriteFile(dir.Path("locked/out.txt"), "old");
-  ::chmod(dir.Path("locked").c_str(), 0555);
-  StoreFile(dir.Path("locked/out.txt"), true, {"new"});
-  ::chmod(dir.Path("locked").c_str(), 0755);
-  EXPECT_EQ(ReadFile(dir.Path("locked/out.txt")), "new");
-}
 
 TEST(ErrorTexts, SystemCodesMapToTheUserTexts) {
   EXPECT_EQ(IoErrorText(ENOENT), "File not found");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window program, started from a build script with -close, converts and
-# ends by itself; with a bad number it stays open with its error box.
+# ends by itself; with a bad number it stays open with its error box; after a
+# failure line it closes with status 1.
 set -euo pipefail
 prog=$1
 dir=$(mktemp -d)
@@ -18,3 +19,11 @@ if [ "$status" -ne 124 ]; then
   exit 1
 fi
 [ ! -e b.c ]
+# A failure line still closes the window, with status 1, and stores nothing.
+status=0
+timeout 60 "$prog" -file:missing.bin -out:c.c -bin2c -close || status=$?
+if [ "$status" -ne 1 ]; then
+  echo "a failed load with -close should end with status 1, not $status" >&2
+  exit 1
+fi
+[ ! -e c.c ]

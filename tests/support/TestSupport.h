@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,19 +45,43 @@ std::string CrLf(const std::vector<std::string>& lines);
 int InChildWithFileLimit(unsigned long long limit, int (*fn)(void*), void* arg);
 
 struct CliRun {
-  int status;
+  int status;  // the exit status, or 128 + the signal that ended it
   std::string out;
   std::string err;
 };
 
-// Limits for the program's process (0: none).
-struct CliLimits {
+struct CliOptions {
+  // Limits for the program's process (0: none).
   unsigned long long fileSize = 0;
   unsigned long long addressSpace = 0;
+  // Run as the user nobody when the tests run as root (through setpriv),
+  // so that permissions hold as they do for any user.
+  bool unprivileged = false;
+  // Standard input: a pipe that carries this text, when set; standard
+  // output goes to `stdoutPath` (appended) when one is named.
+  std::optional<std::string> stdinText = {};
+  std::string stdoutPath = {};
 };
 
-// Runs the built tabulatrix-cli in `dir` with the arguments exactly as given;
-// standard output goes to `stdoutPath` when one is named.
-// `during`, when given, runs in the test while the program runs.
-CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& stdoutPath = "",
-              CliLimits limits = {}, const std::function<void(int pid)>& during = {});
+// A started run of the built tabulatrix-cli.
+struct CliProcess {
+  int pid;
+  std::string outPath;
+  std::string errPath;
+  bool ownOut;
+};
+
+// Starts tabulatrix-cli in `dir` with the arguments exactly as given.
+CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options = {});
+CliRun FinishCli(const CliProcess& process);
+
+// Start and finish in one; `during`, when given, runs in the test while
+// the program runs.
+CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options = {},
+              const std::function<void(int pid)>& during = {});
+
+// Bytes the process has written so far (to any file), or -1 once it is gone.
+long long BytesWritten(int pid);
+
+// True when the tests run as root.
+bool RunningAsRoot();
