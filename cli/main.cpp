@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "CommandTable.h"
 #include "Convert.h"
 #include "Errors.h"
 #include "Switches.h"
@@ -54,8 +55,6 @@ void PrintHelp(int fd, const std::vector<std::string>& wrongParameters = {}) {
   PrintLines(fd, lines);
 }
 
-bool IsArrayCommand(Command command) { return command != Command::Mhx2bin && command != Command::None; }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +85,7 @@ int main(int argc, char** argv) {
       PrintLines(STDERR_FILENO, *state.OutputLines);
       return kFailed;
     }
-    if (IsArrayCommand(switches.SelectedCommand) && state.Settings.OutputFile.empty())
+    if (FindCommand(switches.SelectedCommand)->writesArray && state.Settings.OutputFile.empty())
       PrintLines(STDOUT_FILENO, *state.OutputLines);
     return kOk;
   } catch (const std::exception& e) {

@@ -1,4 +1,5 @@
 #include "Convert.h"
+#include "CommandTable.h"
 #include "IntParse.h"
 #include "OutputStore.h"
 
@@ -53,19 +54,6 @@ bool do_Mhx2bin(State& state) {
 }
 
 bool RunCommand(State& state, Command command) {
-  switch (command) {
-    case Command::Bin2Pas:
-      return do_Bin2Pas(state);
-    case Command::Mhx2Pas:
-      return do_Mhx2Pas(state);
-    case Command::Bin2c:
-      return do_Bin2c(state);
-    case Command::Mhx2c:
-      return do_Mhx2c(state);
-    case Command::Mhx2bin:
-      return do_Mhx2bin(state);
-    case Command::None:
-      break;
-  }
-  return true;
+  const CommandInfo* info = FindCommand(command);
+  return info ? info->run(state) : true;
 }

@@ -16,19 +16,6 @@ void Bytes::Assign(std::span<const std::uint8_t> bytes) {
   if (!bytes.empty()) std::memcpy(data(), bytes.data(), bytes.size());
 }
 
-TextLines::TextLines(const TextLines& other) { *this = other; }
-
-TextLines& TextLines::operator=(const TextLines& other) {
-  if (this == &other) return *this;
-  Clear();
-  Reserve(other.size_, other.count_);
-  if (other.size_) std::memcpy(text_.Data(), other.text_.Data(), other.size_);
-  if (other.count_) std::memcpy(Ends(), other.Ends(), other.count_ * sizeof(std::size_t));
-  size_ = other.size_;
-  count_ = other.count_;
-  return *this;
-}
-
 std::string_view TextLines::Line(std::size_t i) const {
   std::size_t begin = i == 0 ? 0 : Ends()[i - 1];
   return {text_.Data() + begin, Ends()[i] - begin - 2};

@@ -46,8 +46,8 @@ class Bytes {
 class TextLines {
  public:
   TextLines() = default;
-  TextLines(const TextLines& other);
-  TextLines& operator=(const TextLines& other);
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
   TextLines(TextLines&& other) noexcept = default;
   TextLines& operator=(TextLines&& other) noexcept = default;
 

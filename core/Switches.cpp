@@ -1,30 +1,31 @@
 #include "Switches.h"
 
+#include "CommandTable.h"
+
 namespace {
 
-enum class Effect { Help, Spaces, Values, File, Out, Overwrite, Array, Bin2Pas, Mhx2Pas, Bin2c, Mhx2c, Mhx2bin, Close };
+enum class Effect { Help, Spaces, Values, File, Out, Overwrite, Array, Select, Close };
 
 struct Switch {
   std::string_view text;
   Effect effect;
+  Command command = Command::None;  // for Effect::Select
 };
 
-// Tried in this order; "-h" first, so -help and -hex ask for help too.
-constexpr std::array<Switch, 13> kSwitches{{
-    {"-h", Effect::Help},
-    {"-spaces:", Effect::Spaces},
-    {"-values:", Effect::Values},
-    {"-file:", Effect::File},
-    {"-out:", Effect::Out},
-    {"-overwrite", Effect::Overwrite},
-    {"-array:", Effect::Array},
-    {"-bin2pas", Effect::Bin2Pas},
-    {"-mhx2pas", Effect::Mhx2Pas},
-    {"-bin2c", Effect::Bin2c},
-    {"-mhx2c", Effect::Mhx2c},
-    {"-mhx2bin", Effect::Mhx2bin},
-    {"-close", Effect::Close},
-}};
+// Tried in this order; "-h" first, so -help and -hex ask for help too. The
+// commands come from their table, between -array: and -close.
+const std::vector<Switch>& SwitchTable() {
+  static const std::vector<Switch> table = [] {
+    std::vector<Switch> t{{"-h", Effect::Help},           {"-spaces:", Effect::Spaces},
+                          {"-values:", Effect::Values},   {"-file:", Effect::File},
+                          {"-out:", Effect::Out},         {"-overwrite", Effect::Overwrite},
+                          {"-array:", Effect::Array}};
+    for (const CommandInfo& c : Commands()) t.push_back({c.switchText, Effect::Select, c.command});
+    t.push_back({"-close", Effect::Close});
+    return t;
+  }();
+  return table;
+}
 
 std::string LowerAscii(std::string_view text) {
   std::string lower(text);
@@ -53,7 +54,7 @@ SwitchResult ParseSwitches(const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     const std::string lower = LowerAscii(arg);
     const Switch* match = nullptr;
-    for (const Switch& s : kSwitches)
+    for (const Switch& s : SwitchTable())
       if (lower.starts_with(s.text)) {
         match = &s;
         break;
@@ -72,11 +73,7 @@ SwitchResult ParseSwitches(const std::vector<std::string>& args) {
       case Effect::Out: r.OutputFile = value; break;
       case Effect::Overwrite: r.Overwrite = true; break;
       case Effect::Array: r.ArrayName = value; break;
-      case Effect::Bin2Pas: r.SelectedCommand = Command::Bin2Pas; break;
-      case Effect::Mhx2Pas: r.SelectedCommand = Command::Mhx2Pas; break;
-      case Effect::Bin2c: r.SelectedCommand = Command::Bin2c; break;
-      case Effect::Mhx2c: r.SelectedCommand = Command::Mhx2c; break;
-      case Effect::Mhx2bin: r.SelectedCommand = Command::Mhx2bin; break;
+      case Effect::Select: r.SelectedCommand = match->command; break;
       case Effect::Close: r.Close = true; break;
     }
   }
@@ -92,25 +89,24 @@ void ApplySwitches(const SwitchResult& switches, State& state) {
   if (switches.Overwrite) state.OverwriteFlag = true;
 }
 
-const std::array<std::string_view, 15>& HelpLines() {
-  static constexpr std::array<std::string_view, 15> kHelp{
-      "Tabulatrix Parameters:",
-      "----------------------",
-      "-spaces:###    => Insert spaces at the beginning of each line",
-      "-values:###    => Number of values per line within the array",
-      "-file:filename => Input File",
-      "-out:filename  => Output File (optional)",
-      "-overwrite     => Overwrites existing outfile (default:append)",
-      "-array:name    => Defines the name of the array",
-      "-bin2pas       => Start bin-to-pas conversion",
-      "-mhx2pas       => Start mhx-to-pas conversion",
-      "-bin2c         => Start bin-to-C conversion",
-      "-mhx2c         => Start mhx-to-C conversion",
-      "-mhx2bin       => Start mhx-to-bin conversion",
-      "-close         => Close the program when finished",
-      "-h             => This help menu",
-  };
-  return kHelp;
+const std::vector<std::string_view>& HelpLines() {
+  static const std::vector<std::string_view> lines = [] {
+    std::vector<std::string_view> l{
+        "Tabulatrix Parameters:",
+        "----------------------",
+        "-spaces:###    => Insert spaces at the beginning of each line",
+        "-values:###    => Number of values per line within the array",
+        "-file:filename => Input File",
+        "-out:filename  => Output File (optional)",
+        "-overwrite     => Overwrites existing outfile (default:append)",
+        "-array:name    => Defines the name of the array",
+    };
+    for (const CommandInfo& c : Commands()) l.push_back(c.helpLine);
+    l.push_back("-close         => Close the program when finished");
+    l.push_back("-h             => This help menu");
+    return l;
+  }();
+  return lines;
 }
 
 void do_help(LogArea& log) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,8 +34,9 @@ SwitchResult ParseSwitches(const std::vector<std::string>& args);
 // OverwriteFlag.
 void ApplySwitches(const SwitchResult& switches, State& state);
 
-// The fifteen lines of the help text.
-const std::array<std::string_view, 15>& HelpLines();
+// The lines of the help text: the settings, then the commands in table
+// order, then -close and -h.
+const std::vector<std::string_view>& HelpLines();
 
 // Clears the log and shows the help text; OutputLines is left as it was.
 void do_help(LogArea& log);

@@ -1,5 +1,7 @@
 #include "LogView.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -328,14 +330,6 @@ void LogView::PublishSelection(bool primary) {
 }
 
 void LogView::Copy() { PublishSelection(false); }
-
-QString LogView::SelectedText() const {
-  if (!HasSelection()) return {};
-  Pos s = std::min(anchor_, cursor_);
-  Pos e = std::max(anchor_, cursor_);
-  LazyText text(content_, s.line, s.col, e.line, e.col);
-  return text.text();
-}
 
 QString LogView::PlainText() const {
   if (content_.LineCount() == 0) return {};

@@ -58,7 +58,6 @@ class LogView : public QAbstractScrollArea, public LogArea {
   QString PlainText() const;
   void SelectAll();
   void Copy();
-  QString SelectedText() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

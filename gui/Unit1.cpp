@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "CommandTable.h"
 #include "Convert.h"
 #include "Errors.h"
 #include "LogView.h"
@@ -50,9 +51,9 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const char* caption, int l
   return label;
 }
 
-QPushButton* PlaceButton(QWidget* parent, const char* name, const char* caption, int left, int top) {
-  QPushButton* button = Place<QPushButton>(parent, name, left, top, 75, 21);
-  button->setText(QString::fromLatin1(caption));
+QPushButton* PlaceButton(QWidget* parent, std::string_view name, std::string_view caption, int left, int top) {
+  QPushButton* button = Place<QPushButton>(parent, std::string(name).c_str(), left, top, 75, 21);
+  button->setText(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
   // Enter, like the space bar, clicks the focused button.
   button->setAutoDefault(true);
   return button;
@@ -94,11 +95,21 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   CheckBox_Overwrite = Place<QCheckBox>(this, "CheckBox_Overwrite", 344, 40, 73, 17);
   CheckBox_Overwrite->setText(QStringLiteral("Overwrite"));
 
-  Button_Bin2Pas = PlaceButton(this, "Button_Bin2Pas", "Bin2Pas", 432, 8);
-  Button_Mhx2Pas = PlaceButton(this, "Button_Mhx2Pas", "Mhx2Pas", 432, 32);
-  Button_Bin2c = PlaceButton(this, "Button_Bin2c", "Bin2c", 520, 8);
-  Button_Mhx2c = PlaceButton(this, "Button_Mhx2c", "Mhx2c", 520, 32);
-  Button_Mhx2Bin = PlaceButton(this, "Button_Mhx2Bin", "Mhx2Bin", 608, 8);
+  // One button a command, from the command table; a click goes to the
+  // handler named after the button (Button_Bin2PasClick ...).
+  for (const CommandInfo& c : Commands()) {
+    QPushButton* button = PlaceButton(this, c.buttonName, c.buttonCaption, c.buttonLeft, c.buttonTop);
+    const QByteArray handler = QByteArray(c.buttonName.data(), static_cast<qsizetype>(c.buttonName.size())) + "Click";
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+      [[maybe_unused]] bool found = QMetaObject::invokeMethod(this, handler.constData());
+      Q_ASSERT(found);
+    });
+  }
+  Button_Bin2Pas = findChild<QPushButton*>(QStringLiteral("Button_Bin2Pas"));
+  Button_Mhx2Pas = findChild<QPushButton*>(QStringLiteral("Button_Mhx2Pas"));
+  Button_Bin2c = findChild<QPushButton*>(QStringLiteral("Button_Bin2c"));
+  Button_Mhx2c = findChild<QPushButton*>(QStringLiteral("Button_Mhx2c"));
+  Button_Mhx2Bin = findChild<QPushButton*>(QStringLiteral("Button_Mhx2Bin"));
   Button_Help = PlaceButton(this, "Button_Help", "Help", 712, 8);
   Button_Close = PlaceButton(this, "Button_Close", "Close", 712, 32);
 
@@ -123,11 +134,6 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   connect(Button_OpenFile, &QPushButton::clicked, this, &TForm1::Button_OpenFileClick);
   // toggled, not clicked: the flag follows the box however its state changes.
   connect(CheckBox_Overwrite, &QCheckBox::toggled, this, &TForm1::CheckBox_OverwriteClick);
-  connect(Button_Bin2Pas, &QPushButton::clicked, this, &TForm1::Button_Bin2PasClick);
-  connect(Button_Mhx2Pas, &QPushButton::clicked, this, &TForm1::Button_Mhx2PasClick);
-  connect(Button_Bin2c, &QPushButton::clicked, this, &TForm1::Button_Bin2cClick);
-  connect(Button_Mhx2c, &QPushButton::clicked, this, &TForm1::Button_Mhx2cClick);
-  connect(Button_Mhx2Bin, &QPushButton::clicked, this, &TForm1::Button_Mhx2BinClick);
   connect(Button_Help, &QPushButton::clicked, this, &TForm1::Button_HelpClick);
   connect(Button_Close, &QPushButton::clicked, this, &TForm1::Button_CloseClick);
 

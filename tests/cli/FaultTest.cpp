@@ -83,6 +83,15 @@ TEST_F(Faults, NamesThatAreDirectories) {
 }
 
 TEST_F(Faults, InputsThatFailToRead) {
+  // A file the user may not read, run as an unprivileged user.
+  std::filesystem::permissions(dir.Path(""), std::filesystem::perms::all);
+  WriteFile(dir.Path("locked.bin"), "x");
+  std::filesystem::permissions(dir.Path("locked.bin"), std::filesystem::perms::none);
+  for (const char* command : {"-bin2c", "-mhx2c"}) {
+    CliRun run = RunCli(dir, {"-file:locked.bin", command}, CliOptions{.unprivileged = true});
+    EXPECT_EQ(run.status, 1) << command;
+    EXPECT_EQ(run.err, "tabulatrix-cli: locked.bin: File access denied.\n") << command;
+  }
   for (const char* command : {"-bin2c", "-mhx2c"}) {
     CliRun run = RunCli(dir, {"-file:/proc/self/mem", command});
     EXPECT_EQ(run.status, 1) << command;

@@ -57,15 +57,6 @@ TEST(BinLoader, MissingEmptyOrDirectoryNameIsTheErrorLineAndKeepsTheImage) {
   }
 }
 
-TEST(BinLoader, UnreadableFileThrowsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
-  TempDir dir;
-  WriteFile(dir.Path("locked.bin"), "x");
-  ::chmod(dir.Path("locked.bin").c_str(), 0);
-  State state;
-  EXPECT_THROW(LoadBinFile(state, dir.Path("locked.bin")), InOutError);
-}
-
 TEST(BinLoader, ReadErrorIsAnIoError) {
   // Reading this file at offset 0 fails with EIO.
   State state;

@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -128,7 +129,11 @@ class Form1Test : public QObject {
     QSize before = form.size();
     form.resize(1200, 900);
     QCOMPARE(form.size(), before);
-    QVERIFY(QFontInfo(form.Memo1->font()).fixedPitch());
+    // What the columns need: every glyph as wide as any other. (The fixed
+    // pitch flag is not it: some monospaced fonts do not set it.)
+    const QFontMetricsF metrics(form.Memo1->font());
+    QCOMPARE(metrics.horizontalAdvance(QChar('i')), metrics.horizontalAdvance(QChar('W')));
+    QCOMPARE(metrics.horizontalAdvance(QChar('0')), metrics.horizontalAdvance(QChar('W')));
     QCOMPARE(form.Memo1->font().pixelSize(), 11);
     QCOMPARE(form.font().family(), QString("MS Sans Serif"));
     QVERIFY(form.findChild<QFileDialog*>("OpenDialog1"));
