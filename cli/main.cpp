@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
   // A file size limit must fail the write (and be reported), not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
   try {
-    std::vector<std::string> args(argv + 1, argv + argc);
+    // An empty argument is no argument.
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+      if (*argv[i]) args.emplace_back(argv[i]);
     if (args.empty()) {
       PrintHelp(STDOUT_FILENO);
       return kOk;

@@ -24,7 +24,9 @@ void WriteBinFile(State& state, int spaces, int perLine, const std::string& outp
   const std::string_view raw(reinterpret_cast<const char*>(image.data()), n);
   out.AddIndented(indent, header);
   out.AddIndented(indent, "(");
+  const std::size_t firstPreview = out.Count();
   for (std::size_t start = 0; start < n; start += per) out.AddIndented(indent, raw.substr(start, per));
+  out.MarkRaw(firstPreview, out.Count());
   out.AddIndented(indent, ");");
 
   StoreFile(outputName, overwrite, {raw});

@@ -24,6 +24,7 @@ std::string_view TextLines::Line(std::size_t i) const {
 void TextLines::Clear() {
   size_ = 0;
   count_ = 0;
+  rawFirst_ = rawEnd_ = 0;
 }
 
 void TextLines::Add(std::string_view line) {

@@ -60,6 +60,13 @@ class TextLines {
 
   void Clear();
   void Add(std::string_view line);
+  // Lines [first, end) are raw bytes (a binary preview), not text: a log
+  // shows them byte by byte whatever they hold.
+  void MarkRaw(std::size_t first, std::size_t end) {
+    rawFirst_ = first;
+    rawEnd_ = end;
+  }
+  bool IsRaw(std::size_t i) const { return i >= rawFirst_ && i < rawEnd_; }
   // Adds `indent` blanks and then the text as one line.
   void AddIndented(std::size_t indent, std::string_view text);
   std::vector<std::string> ToVector() const;
@@ -80,6 +87,8 @@ class TextLines {
   // Offset just past each line's CR LF.
   PageBuffer ends_;
   std::size_t count_ = 0;
+  std::size_t rawFirst_ = 0;
+  std::size_t rawEnd_ = 0;
 };
 
 // The window's log area as the core sees it. AppendAll receives the list

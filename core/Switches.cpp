@@ -52,6 +52,8 @@ std::string Trim(std::string_view text) {
 SwitchResult ParseSwitches(const std::vector<std::string>& args) {
   SwitchResult r;
   for (const std::string& arg : args) {
+    // An empty argument ("" on a command line) is no argument.
+    if (arg.empty()) continue;
     const std::string lower = LowerAscii(arg);
     const Switch* match = nullptr;
     for (const Switch& s : SwitchTable())

@@ -23,7 +23,7 @@ struct SwitchResult {
   std::vector<std::string> WrongParameters;
 };
 
-// Examines every argument by the switch table: an argument matches a switch
+// Examines every argument but empty ones by the switch table: an argument matches a switch
 // when, lower-cased, it begins with the switch's text; the first match in
 // table order wins. Values are the rest of the argument as typed, trimmed of
 // blanks and control characters. Of two switches that set the same thing

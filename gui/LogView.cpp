@@ -10,7 +10,9 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QRawFont>
 #include <QScrollBar>
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -29,6 +31,22 @@ char16_t CharOf(unsigned char b) {
   if (b == 0x7F) return 0x2421;
   if (b >= 0x80 && b < 0xA0) return kHigh1252[b - 0x80];
   return b;
+}
+
+// The letters of each control picture: U+2400 to U+241F, then U+2421 (DEL).
+constexpr std::array<const char*, 33> kPictureLetters{
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF", "VT", "FF", "CR", "SO", "SI", "DLE",
+    "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US", "DEL"};
+
+bool IsControlPicture(char16_t c) { return (c >= 0x2400 && c < 0x2420) || c == 0x2421; }
+
+const char* PictureLetters(char16_t c) { return kPictureLetters[c == 0x2421 ? 32 : c - 0x2400]; }
+
+// A list's line whose characters are its bytes: preview lines always, and
+// text lines that are plain ASCII.
+bool ByteForCharacter(const TextLines& list, std::size_t i, std::string_view line) {
+  if (list.IsRaw(i)) return true;
+  return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 int ClampToInt(qsizetype v) { return static_cast<int>(std::clamp<qsizetype>(v, 0, INT_MAX)); }
@@ -80,6 +98,12 @@ QString DecodeLogBytes(std::string_view bytes) {
   return s;
 }
 
+QString DecodeUserText(std::string_view bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QString text = utf8(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  return utf8.hasError() ? DecodeLogBytes(bytes) : text;
+}
+
 void LogContent::Clear() {
   segments_.clear();
   count_ = 0;
@@ -119,15 +143,19 @@ const LogContent::Segment& LogContent::Find(qsizetype line, qsizetype& local) co
 qsizetype LogContent::LineLength(qsizetype i) const {
   qsizetype local = 0;
   const Segment& s = Find(i, local);
-  return s.list ? static_cast<qsizetype>(s.list->Line(static_cast<std::size_t>(local)).size())
-                : s.own[static_cast<std::size_t>(local)].size();
+  if (!s.list) return s.own[static_cast<std::size_t>(local)].size();
+  const std::size_t at = static_cast<std::size_t>(local);
+  std::string_view line = s.list->Line(at);
+  return ByteForCharacter(*s.list, at, line) ? static_cast<qsizetype>(line.size()) : DecodeUserText(line).size();
 }
 
 QString LogContent::Text(qsizetype i, qsizetype from, qsizetype to) const {
   qsizetype local = 0;
   const Segment& s = Find(i, local);
   if (!s.list) return s.own[static_cast<std::size_t>(local)].mid(from, to - from);
-  std::string_view line = s.list->Line(static_cast<std::size_t>(local));
+  const std::size_t at = static_cast<std::size_t>(local);
+  std::string_view line = s.list->Line(at);
+  if (!ByteForCharacter(*s.list, at, line)) return DecodeUserText(line).mid(from, to - from);
   from = std::clamp<qsizetype>(from, 0, static_cast<qsizetype>(line.size()));
   to = std::clamp<qsizetype>(to, from, static_cast<qsizetype>(line.size()));
   return DecodeLogBytes(line.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
@@ -140,6 +168,8 @@ LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
+  autoScroll_.setInterval(40);
+  connect(&autoScroll_, &QTimer::timeout, this, &LogView::AutoScrollStep);
 }
 
 void LogView::Clear() {
@@ -148,7 +178,7 @@ void LogView::Clear() {
 }
 
 void LogView::Append(std::string_view line) {
-  content_.Append(QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())));
+  content_.Append(DecodeUserText(line));
   ContentChanged();
 }
 
@@ -166,6 +196,10 @@ void LogView::ContentChanged() {
 void LogView::UpdateScrollBars() {
   QFontMetricsF fm(font());
   charWidth_ = std::max<qreal>(1, fm.horizontalAdvance(QLatin1Char('0')));
+  const QRawFont raw = QRawFont::fromFont(font());
+  fontHasPictures_ = true;
+  for (char16_t c = 0x2400; c <= 0x2421; ++c)
+    if (c != 0x2420 && !raw.supportsCharacter(QChar(c))) fontHasPictures_ = false;
   lineHeight_ = std::max(1, static_cast<int>(std::ceil(fm.lineSpacing())));
   int rows = std::max(1, (viewport()->height() - kMargin) / lineHeight_);
   int cols = std::max(1, static_cast<int>((viewport()->width() - 2 * kMargin) / charWidth_));
@@ -225,9 +259,56 @@ void LogView::paintEvent(QPaintEvent*) {
     }
     for (qsizetype k = 0; k < text.size(); ++k) {
       p.setPen(penAt(firstCol + k));
-      p.drawText(QPointF(kMargin + k * charWidth_, baseline), QString(text[k]));
+      const char16_t c = text[k].unicode();
+      if (!fontHasPictures_ && IsControlPicture(c))
+        DrawControlPicture(p, QRectF(kMargin + k * charWidth_, top, charWidth_, lineHeight_), c);
+      else
+        p.drawText(QPointF(kMargin + k * charWidth_, baseline), QString(text[k]));
     }
   }
+  // The keyboard focus shows as a frame, as on any other control.
+  if (hasFocus()) {
+    p.setPen(QPen(pal.color(QPalette::Highlight), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+}
+
+void LogView::DrawControlPicture(QPainter& painter, const QRectF& cell, char16_t picture) const {
+  // As the control pictures look: the letters small, falling from top left
+  // to bottom right inside one cell.
+  const QString letters = QString::fromLatin1(PictureLetters(picture));
+  const qsizetype n = letters.size();
+  QFont small = font();
+  small.setPixelSize(std::max(4, static_cast<int>(cell.height() / n) + 1));
+  small.setStretch(QFont::Condensed);
+  painter.save();
+  painter.setFont(small);
+  const QFontMetricsF fm(small);
+  for (qsizetype k = 0; k < n; ++k) {
+    const qreal w = fm.horizontalAdvance(letters[k]);
+    const qreal x = cell.left() + (n == 1 ? 0 : k * std::max<qreal>(0, cell.width() - w) / (n - 1));
+    const qreal y = cell.top() + (k + 1) * cell.height() / n;
+    painter.drawText(QPointF(x, y - fm.descent() / 2), QString(letters[k]));
+  }
+  painter.restore();
+}
+
+void LogView::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  viewport()->update();
+}
+
+void LogView::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  viewport()->update();
+}
+
+void LogView::ShowLine(qsizetype line) {
+  QScrollBar* v = verticalScrollBar();
+  const int rows = std::max(1, v->pageStep());
+  if (line < v->value()) v->setValue(ClampToInt(line));
+  else if (line >= v->value() + rows) v->setValue(ClampToInt(line - rows + 1));
 }
 
 LogView::Pos LogView::PosAt(const QPoint& point) const {
@@ -250,8 +331,25 @@ void LogView::mousePressEvent(QMouseEvent* event) {
 
 void LogView::mouseMoveEvent(QMouseEvent* event) {
   if (!selecting_) return;
-  QPoint pt = event->position().toPoint();
-  // Dragging past an edge scrolls.
+  dragPoint_ = event->position().toPoint();
+  // Dragging past an edge scrolls, and goes on scrolling while the button
+  // is held there.
+  if (viewport()->rect().contains(dragPoint_)) {
+    autoScroll_.stop();
+    cursor_ = PosAt(dragPoint_);
+    viewport()->update();
+    return;
+  }
+  AutoScrollStep();
+  if (!autoScroll_.isActive()) autoScroll_.start();
+}
+
+void LogView::AutoScrollStep() {
+  if (!selecting_) {
+    autoScroll_.stop();
+    return;
+  }
+  const QPoint pt = dragPoint_;
   if (pt.y() < 0) verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
   if (pt.y() > viewport()->height()) verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
   if (pt.x() < 0) horizontalScrollBar()->setValue(horizontalScrollBar()->value() - 1);
@@ -263,6 +361,7 @@ void LogView::mouseMoveEvent(QMouseEvent* event) {
 void LogView::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !selecting_) return QAbstractScrollArea::mouseReleaseEvent(event);
   selecting_ = false;
+  autoScroll_.stop();
   if (HasSelection()) PublishSelection(true);
 }
 

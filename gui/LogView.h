@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QString>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,10 @@ class LogContent {
 // character and no line breaks or hides part of itself.
 QString DecodeLogBytes(std::string_view bytes);
 
+// Text from the user (an array name, a file name, an argument): UTF-8 where
+// it is valid UTF-8, else as DecodeLogBytes.
+QString DecodeUserText(std::string_view bytes);
+
 // The read-only log area. Paints only the visible lines, so that millions of
 // lines show as fast as ten; selection by mouse, Ctrl+A, Ctrl+C (the copied
 // text is built only when it is pasted).
@@ -58,6 +63,8 @@ class LogView : public QAbstractScrollArea, public LogArea {
   QString PlainText() const;
   void SelectAll();
   void Copy();
+  // Scrolls as little as needed for the line to be visible.
+  void ShowLine(qsizetype line);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -68,6 +75,8 @@ class LogView : public QAbstractScrollArea, public LogArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   struct Pos {
@@ -81,11 +90,18 @@ class LogView : public QAbstractScrollArea, public LogArea {
   Pos PosAt(const QPoint& point) const;
   bool HasSelection() const { return !(anchor_ == cursor_); }
   void PublishSelection(bool primary);
+  // While a drag is outside the view, it scrolls on this step.
+  void AutoScrollStep();
+  // A control picture the font has no glyph for, drawn as its letters.
+  void DrawControlPicture(QPainter& painter, const QRectF& cell, char16_t picture) const;
 
   LogContent content_;
   Pos anchor_;
   Pos cursor_;
   bool selecting_ = false;
+  QPoint dragPoint_;
+  QTimer autoScroll_;
+  bool fontHasPictures_ = false;
   qreal charWidth_ = 7;
   int lineHeight_ = 14;
 };

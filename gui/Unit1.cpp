@@ -1,7 +1,12 @@
 #include "Unit1.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QGridLayout>
+#include <QIcon>
+#include <QScreen>
+#include <QSpacerItem>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,6 +23,31 @@
 #include "Switches.h"
 
 namespace {
+
+// The design's fonts are rarely installed; these have the same metrics, so
+// every caption keeps the size it was drawn for. Used only where the design
+// font is missing.
+void InstallFontSubstitutes() {
+  static const bool installed = [] {
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QFont::insertSubstitution(QStringLiteral("MS Serif"), QStringLiteral("Liberation Serif"));
+    QFont::insertSubstitution(QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"));
+    return true;
+  }();
+  (void)installed;
+}
+
+// Shown while a command runs, since the window does not answer then.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+constexpr QPoint kDesignPosition(182, 184);
+constexpr QSize kDesignFrame(805, 355);
 
 QFont FontWithFallback(const char* family, int pixels, QFont::StyleHint hint) {
   QFont font(QString::fromLatin1(family));
@@ -36,15 +66,17 @@ W* Place(QWidget* parent, const char* name, int left, int top, int width, int he
 }
 
 // A label keeps its place; where the fallback font is wider than the design
-// font it may grow into the free room on its right, and where even that is
-// too little its font shrinks a little, so no caption is cut.
+// font it may grow into the free room on its right. Where even that is too
+// little its letters move a little closer (the size stays), and only as a
+// last resort its font shrinks, so no caption is cut or touches its field.
 QLabel* PlaceLabel(QWidget* parent, const char* name, const char* caption, int left, int top, int width, int height,
                    int room, const QFont& font) {
   QLabel* label = Place<QLabel>(parent, name, left, top, width, height);
   label->setText(QString::fromLatin1(caption));
   QFont fitted = font;
-  while (QFontMetrics(fitted).horizontalAdvance(label->text()) > room && fitted.pixelSize() > 8)
-    fitted.setPixelSize(fitted.pixelSize() - 1);
+  auto wide = [&] { return QFontMetricsF(fitted).horizontalAdvance(label->text()) > room; };
+  for (int tenths = 1; wide() && tenths <= 5; ++tenths) fitted.setLetterSpacing(QFont::AbsoluteSpacing, -0.1 * tenths);
+  while (wide() && fitted.pixelSize() > 8) fitted.setPixelSize(fitted.pixelSize() - 1);
   label->setFont(fitted);
   int wanted = QFontMetrics(fitted).horizontalAdvance(label->text());
   if (wanted > width) label->resize(std::min(wanted, room), height);
@@ -59,21 +91,46 @@ QPushButton* PlaceButton(QWidget* parent, std::string_view name, std::string_vie
   return button;
 }
 
-QString FromStd(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string ToStd(const QString& s) { return s.toUtf8().toStdString(); }
 
 }  // namespace
 
+QPoint StartPosition(const QRect& available, const QSize& frame) {
+  int x = std::min(kDesignPosition.x(), available.right() + 1 - frame.width());
+  int y = std::min(kDesignPosition.y(), available.bottom() + 1 - frame.height());
+  return {std::max(x, available.left()), std::max(y, available.top())};
+}
+
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message) {
+  auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Tabulatrix"), message,
+                                           QMessageBox::Ok, parent);
+  // A message box sizes itself by its text; a short text would leave a
+  // window manager room for "Tab…rix" only.
+  if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
+    grid->addItem(new QSpacerItem(320, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+  return box;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icons/tabulatrix-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
     : QWidget(parent), arguments_(std::move(arguments)) {
+  InstallFontSubstitutes();
   setObjectName(QStringLiteral("Form1"));
+  setWindowIcon(ProgramIcon());
   setWindowTitle(QStringLiteral("Tabulatrix  10.01.2006"));
   setFont(FontWithFallback("MS Sans Serif", 11, QFont::SansSerif));
   setBackgroundRole(QPalette::Button);
   setAutoFillBackground(true);
   // The client area of the 805 x 355 window with its frame and caption.
   setFixedSize(797, 325);
-  move(182, 184);
+  move(kDesignPosition);
 
   const QFont labelFont = font();
   Label1 = PlaceLabel(this, "Label1", "Input-File:", 8, 8, 46, 13, 55, labelFont);
@@ -137,10 +194,7 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   connect(Button_Help, &QPushButton::clicked, this, &TForm1::Button_HelpClick);
   connect(Button_Close, &QPushButton::clicked, this, &TForm1::Button_CloseClick);
 
-  reportError_ = [this](const QString& message) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Tabulatrix"), message, QMessageBox::Ok, this);
-    box.exec();
-  };
+  reportError_ = [this](const QString& message) { MakeErrorBox(this, message)->exec(); };
 }
 
 bool TForm1::event(QEvent* event) {
@@ -150,6 +204,7 @@ bool TForm1::event(QEvent* event) {
 
 void TForm1::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!startupDone_ && screen()) move(StartPosition(screen()->availableGeometry(), kDesignFrame));
   // Where no activation ever comes (no window manager, offscreen), start-up
   // runs once the event loop is idle after the first show.
   if (!startupDone_) QTimer::singleShot(0, this, &TForm1::FormActivate);
@@ -176,23 +231,28 @@ void TForm1::StartupSequence() {
   state_.OverwriteFlag = false;
   state_.ArrayName = "My_Array";
   Memo1->Clear();
-  if (arguments_.empty()) return;
+  // An empty argument is no argument.
+  if (std::all_of(arguments_.begin(), arguments_.end(), [](const std::string& a) { return a.empty(); })) return;
   const SwitchResult switches = ParseSwitches(arguments_);
   ReadSettings();
   ApplySwitches(switches, state_);
-  Edit_InputFile->setText(FromStd(state_.Settings.InputFile));
-  Edit_OutputFile->setText(FromStd(state_.Settings.OutputFile));
-  Edit_Einruecken->setText(FromStd(state_.Settings.Spaces));
-  Edit_ValuePerLine->setText(FromStd(state_.Settings.ValuesPerLine));
+  SetField(Edit_InputFile, state_.Settings.InputFile);
+  SetField(Edit_OutputFile, state_.Settings.OutputFile);
+  SetField(Edit_Einruecken, state_.Settings.Spaces);
+  SetField(Edit_ValuePerLine, state_.Settings.ValuesPerLine);
+  // A long number shows from its start.
+  Edit_Einruecken->setCursorPosition(0);
+  Edit_ValuePerLine->setCursorPosition(0);
   CheckBox_Overwrite->setChecked(state_.OverwriteFlag);
   if (switches.Help) {
     do_help();
     // Kept below the help text, so the user sees which argument was wrong.
     for (const std::string& arg : switches.WrongParameters) Memo1->Append(WrongParameterLine(arg));
+    if (!switches.WrongParameters.empty()) Memo1->ShowLine(Memo1->Content().LineCount() - 1);
     return;
   }
-  ReadSettings();
-  const bool ok = RunCommand(state_, switches.SelectedCommand);
+  const CommandInfo* command = FindCommand(switches.SelectedCommand);
+  const bool ok = command ? RunCoreCommand(command->run) : true;
   if (switches.Close) {
     // A build script must see the failure the log shows.
     exitStatus_ = ok ? 0 : 1;
@@ -201,14 +261,27 @@ void TForm1::StartupSequence() {
 }
 
 void TForm1::ReadSettings() {
-  state_.Settings.InputFile = ToStd(Edit_InputFile->text());
-  state_.Settings.OutputFile = ToStd(Edit_OutputFile->text());
-  state_.Settings.Spaces = ToStd(Edit_Einruecken->text());
-  state_.Settings.ValuesPerLine = ToStd(Edit_ValuePerLine->text());
+  state_.Settings.InputFile = FieldBytes(Edit_InputFile);
+  state_.Settings.OutputFile = FieldBytes(Edit_OutputFile);
+  state_.Settings.Spaces = FieldBytes(Edit_Einruecken);
+  state_.Settings.ValuesPerLine = FieldBytes(Edit_ValuePerLine);
+}
+
+void TForm1::SetField(QLineEdit* edit, const std::string& bytes) {
+  const QString shown = DecodeUserText(bytes);
+  edit->setText(shown);
+  given_[edit] = {bytes, shown};
+}
+
+std::string TForm1::FieldBytes(const QLineEdit* edit) const {
+  auto it = given_.find(edit);
+  if (it != given_.end() && it->second.second == edit->text()) return it->second.first;
+  return ToStd(edit->text());
 }
 
 bool TForm1::RunCoreCommand(bool (*command)(State&)) {
   ReadSettings();
+  WaitCursor wait;
   return command(state_);
 }
 
@@ -223,7 +296,7 @@ void TForm1::Guarded(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& e) {
-    reportError_(FromStd(WithFullStop(ErrorMessage(e))));
+    reportError_(DecodeUserText(WithFullStop(ErrorMessage(e))));
   } catch (...) {
     reportError_(QStringLiteral("Unknown error."));
   }
@@ -236,7 +309,7 @@ void TForm1::Button_OpenFileClick() {
     if (OpenDialog1->exec() != QDialog::Accepted) return;
     const QStringList files = OpenDialog1->selectedFiles();
     if (files.isEmpty()) return;
-    Edit_InputFile->setText(QDir::toNativeSeparators(files.first()));
+    SetField(Edit_InputFile, QFile::encodeName(QDir::toNativeSeparators(files.first())).toStdString());
     lastDialogName_ = QFileInfo(files.first()).fileName();
   });
 }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QIcon>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QWidget>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,8 +17,20 @@ class QCheckBox;
 class QFileDialog;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPushButton;
 class LogView;
+
+// Where the window goes at start: its design place, 182, 184, moved just
+// far enough to lie inside the screen's available area.
+QPoint StartPosition(const QRect& available, const QSize& frame);
+
+// The error report's box: a stop icon, the message, OK, captioned
+// "Tabulatrix", wide enough that a title bar shows the caption whole.
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message);
+
+// The program's icon at the usual sizes.
+QIcon ProgramIcon();
 
 // The program's one window: four fields, the command buttons, the Overwrite
 // box and the log. Commands run synchronously inside the click that starts
@@ -91,6 +109,10 @@ class TForm1 : public QWidget {
   // True unless the command ended with a failure line.
   bool RunCoreCommand(bool (*command)(State&));
   void ReadSettings();
+  // A field shows text; a command reads the bytes that were given for it,
+  // as long as the user has not changed the text.
+  void SetField(QLineEdit* edit, const std::string& bytes);
+  std::string FieldBytes(const QLineEdit* edit) const;
   // Runs `work`, turning any exception into the error report.
   void Guarded(const std::function<void()>& work);
 
@@ -100,4 +122,5 @@ class TForm1 : public QWidget {
   QString lastDialogName_;
   bool startupDone_ = false;
   int exitStatus_ = 0;
+  std::map<const QLineEdit*, std::pair<std::string, QString>> given_;
 };

@@ -8,9 +8,14 @@
 int main(int argc, char** argv) {
   // A file size limit must fail the write (and be reported), not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
-  QApplication app(argc, argv);
+  // The toolkit gets the program's name only: every argument goes through
+  // the switch table. Its own settings come from its environment variables
+  // (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE, QT_SCALE_FACTOR ...).
+  int toolkitArgc = 1;
+  char* toolkitArgv[] = {argv[0], nullptr};
+  QApplication app(toolkitArgc, toolkitArgv);
   QApplication::setApplicationName(QStringLiteral("Tabulatrix"));
-  // QApplication has taken its own options (-platform ...) out of argv.
+  QApplication::setWindowIcon(ProgramIcon());
   TForm1 Form1(std::vector<std::string>(argv + 1, argv + argc));
   Form1.show();
   const int status = app.exec();

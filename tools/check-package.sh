@@ -11,12 +11,13 @@ deb=$(ls "$build"/tabulatrix_*.deb)
 echo "== $deb"
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/tabulatrix ./usr/bin/tabulatrix-cli ./usr/share/applications/tabulatrix.desktop \
-    ./usr/share/icons/hicolor/scalable/apps/tabulatrix.svg ./usr/share/man/man1/tabulatrix-cli.1.gz; do
+    ./usr/share/icons/hicolor/scalable/apps/tabulatrix.svg ./usr/share/icons/hicolor/48x48/apps/tabulatrix.png \
+    ./usr/share/icons/hicolor/256x256/apps/tabulatrix.png ./usr/share/man/man1/tabulatrix-cli.1.gz; do
   grep -q " $path\$" <<<"$contents" || { echo "missing from the package: $path" >&2; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6; do
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 fonts-liberation2; do
   grep -q "$lib" <<<"$depends" || { echo "dependency missing: $lib" >&2; exit 1; }
 done
 desktop-file-validate packaging/tabulatrix.desktop

@@ -21,7 +21,8 @@ struct Cli : testing::Test {
 };
 
 TEST_F(Cli, HelpGoesToStandardOutput) {
-  for (std::vector<std::string> args : {std::vector<std::string>{}, {"-h"}, {"-H", "-bin2c", "-file:a.bin"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{}, {""}, {"-h"}, {"-H", "-bin2c", "-file:a.bin"}, {"", "-h", ""}}) {
     CliRun run = RunCli(dir, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, HelpText());
@@ -42,7 +43,8 @@ TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatusTwo) {
 }
 
 TEST_F(Cli, ArrayCommandWithoutOutputNamePrintsLinesWithLf) {
-  CliRun run = RunCli(dir, {"-file:a.bin", "-spaces:2", "-values:4", "-array:Tab1", "-bin2c", "-close"});
+  // Empty arguments between the switches change nothing.
+  CliRun run = RunCli(dir, {"-file:a.bin", "", "-spaces:2", "-values:4", "-array:Tab1", "-bin2c", "", "-close"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
             "  const unsigned char Tab1[6] =\n  {\n  0x00, 0x01, 0x02, 0x03,\n  0x04, 0x05\n  };\n");

@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"-x", Command::None, true, false, false, true},
                     MatchCase{"bin2c", Command::None, true, false, false, true},
                     MatchCase{"-spaces", Command::None, true, false, false, true},
-                    MatchCase{"", Command::None, true, false, false, true}));
+                    MatchCase{"", Command::None, false, false, false, false}));
 
 TEST(Switches, UnknownArgumentBesideACommandRequestsHelp) {
   SwitchResult r = ParseSwitches({"-x", "-mhx2pas", "-Y"});

@@ -2,7 +2,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -352,6 +354,176 @@ class Form1Test : public QObject {
     QCOMPARE(view.verticalScrollBar()->value(), view.verticalScrollBar()->maximum());
     // The list is shown, not copied.
     QVERIFY(lines.use_count() >= 2);
+  }
+
+  void designFontsOrTheirMetricTwins() {
+    // The quick start installs the twins; a machine with the design fonts
+    // uses those.
+    TForm1 form;
+    const QString sans = QFontInfo(form.font()).family();
+    QVERIFY2(sans == "MS Sans Serif" || sans == "Liberation Sans", qPrintable(sans));
+    const QString mono = QFontInfo(form.Memo1->font()).family();
+    QVERIFY2(mono == "Courier New" || mono == "Liberation Mono", qPrintable(mono));
+    // With metric twins no caption needs to shrink.
+    const std::pair<QLabel*, QLineEdit*> pairs[] = {{form.Label1, form.Edit_InputFile},
+                                                   {form.Label4, form.Edit_OutputFile},
+                                                   {form.Label2, form.Edit_Einruecken},
+                                                   {form.Label3, form.Edit_ValuePerLine}};
+    for (auto [label, field] : pairs) {
+      QCOMPARE(label->font().pixelSize(), 11);
+      // The caption ends before its field begins.
+      QVERIFY2(label->x() + QFontMetricsF(label->font()).horizontalAdvance(label->text()) < field->x(),
+               qPrintable(label->text()));
+    }
+    QCOMPARE(form.Label5->font().pixelSize(), 8);
+  }
+
+  void programIcon() {
+    TForm1 form;
+    const QList<QSize> sizes = form.windowIcon().availableSizes();
+    for (int size : {16, 32, 48, 256}) QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    QVERIFY(!form.windowIcon().pixmap(32).isNull());
+  }
+
+  void controlBytesLookDistinct() {
+    // No installed font has the control pictures; the view draws them. One
+    // byte a line, so that every cell compared sits at the same column.
+    LogView view;
+    view.resize(300, 120);
+    auto lines = std::make_shared<TextLines>();
+    const std::string bytes("\x07\x1B\x00\x7F\x0A", 5);
+    for (char b : bytes) lines->Add(std::string(1, b));
+    lines->Add("");
+    lines->MarkRaw(0, bytes.size());
+    view.AppendAll(lines);
+    view.show();
+    const QImage shot = view.viewport()->grab().toImage();
+    const QFontMetricsF fm(view.font());
+    const int h = qCeil(fm.lineSpacing());
+    auto cell = [&](int row) { return shot.copy(QRect(2, 2 + row * h, qCeil(fm.horizontalAdvance(QChar('0'))), h)); };
+    const QImage blank = cell(static_cast<int>(bytes.size()));
+    for (int a = 0; a < static_cast<int>(bytes.size()); ++a) {
+      QVERIFY2(cell(a) != blank, qPrintable(QString("byte %1 shows nothing").arg(a)));
+      for (int b = a + 1; b < static_cast<int>(bytes.size()); ++b)
+        QVERIFY2(cell(a) != cell(b), qPrintable(QString("bytes %1 and %2 look alike").arg(a).arg(b)));
+    }
+    // Copied text keeps the control pictures.
+    QCOMPARE(view.Content().Text(1, 0, 1), QString::fromUtf16(u"\u241B"));
+  }
+
+  void textEncodings() {
+    // A name given as UTF-8 shows as such; one that is not UTF-8 shows as
+    // Windows-1252; a file name that is not UTF-8 is loaded by its bytes.
+    const std::string latin1Name = Path("").toStdString() + "/n\xE4me.bin";
+    std::ofstream(latin1Name, std::ios::binary) << "AB";
+    Harness utf8({"-file:" + latin1Name, "-spaces:0", "-array:Gr\xC3\xB6\xC3\x9F" "e", "-bin2c"});
+    utf8.Start();
+    QCOMPARE(utf8.errors, QStringList{});
+    QCOMPARE(LogLines(utf8.form).first(), QString::fromUtf8("const unsigned char Größe[2] ="));
+    Harness latin1({"-file:" + latin1Name, "-spaces:0", "-array:\xC4", "-bin2c"});
+    latin1.Start();
+    QCOMPARE(LogLines(latin1.form).first(), QString::fromUtf8("const unsigned char Ä[2] ="));
+    // Help and wrong parameters are user text too.
+    Harness wrong({"-\xC3\xA9t\xE9"});
+    wrong.Start();
+    QCOMPARE(LogLines(wrong.form).last(), QString::fromUtf8("Wrong Parameter:-Ã©té"));
+  }
+
+  void emptyArgumentsAreNone() {
+    Harness none({"", ""});
+    none.Start();
+    QCOMPARE(LogLines(none.form), QStringList{});
+    Harness between({"", "-file:" + Path("six.bin").toStdString(), "", "-spaces:0", "-bin2c", ""});
+    between.Start();
+    QCOMPARE(LogLines(between.form).first(), QString("const unsigned char My_Array[6] ="));
+  }
+
+  void waitCursorWhileACommandRuns() {
+    // A log that notes the cursor when the command shows its result.
+    struct CursorSpy : LogArea {
+      void Clear() override {}
+      void Append(std::string_view) override {}
+      void AppendAll(std::shared_ptr<const TextLines>) override {
+        shape = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+      }
+      Qt::CursorShape shape = Qt::BlankCursor;
+    } spy;
+    Harness h;
+    h.Start();
+    h.form.CoreState().Log = &spy;
+    h.form.Edit_InputFile->setText(Path("six.bin"));
+    QTest::mouseClick(h.form.Button_Bin2c, Qt::LeftButton);
+    h.form.CoreState().Log = h.form.Memo1;
+    QCOMPARE(spy.shape, Qt::WaitCursor);
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  void logShowsItsFocus() {
+    LogView view;
+    view.resize(200, 80);
+    view.show();
+    view.activateWindow();
+    view.setFocus();
+    QTRY_VERIFY(view.hasFocus());
+    const QImage focused = view.viewport()->grab().toImage();
+    view.clearFocus();
+    QTRY_VERIFY(!view.hasFocus());
+    QVERIFY(view.viewport()->grab().toImage() != focused);
+  }
+
+  void dragPastTheEdgeKeepsScrolling() {
+    LogView view;
+    view.resize(300, 100);
+    auto lines = std::make_shared<TextLines>();
+    for (int i = 0; i < 1000; ++i) lines->Add("line " + std::to_string(i));
+    view.AppendAll(lines);
+    view.show();
+    QWidget* vp = view.viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, QPoint(10, 10));
+    QMouseEvent outside(QEvent::MouseMove, QPointF(10, vp->height() + 20), vp->mapToGlobal(QPointF(10, vp->height() + 20)),
+                        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(vp, &outside);
+    const int after = view.verticalScrollBar()->value();
+    // The mouse stands still outside; the view goes on scrolling.
+    QTRY_VERIFY(view.verticalScrollBar()->value() >= after + 3);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(10, vp->height() + 20));
+    const int released = view.verticalScrollBar()->value();
+    QTest::qWait(200);
+    QCOMPARE(view.verticalScrollBar()->value(), released);
+  }
+
+  void errorBoxHoldsItsCaption() {
+    std::unique_ptr<QMessageBox> box = MakeErrorBox(nullptr, "x.");
+    box->show();
+    QCOMPARE(box->windowTitle(), QString("Tabulatrix"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QTRY_VERIFY(box->width() >= 320);
+    box->close();
+  }
+
+  void startPositionStaysOnTheScreen() {
+    const QSize frame(805, 355);
+    QCOMPARE(StartPosition(QRect(0, 0, 1920, 1080), frame), QPoint(182, 184));
+    QCOMPARE(StartPosition(QRect(0, 0, 800, 480), frame), QPoint(0, 125));
+    QCOMPARE(StartPosition(QRect(0, 32, 1024, 500), frame), QPoint(182, 177));
+    QCOMPARE(StartPosition(QRect(1920, 0, 1280, 1024), frame), QPoint(1920, 184));
+  }
+
+  void fieldsAndLogAfterStartUp() {
+    // Long numbers show from their start.
+    Harness numbers({"-values:123456789012345678901234567890", "-spaces:98765432109876543210987654321"});
+    numbers.Start();
+    QCOMPARE(numbers.form.Edit_ValuePerLine->cursorPosition(), 0);
+    QCOMPARE(numbers.form.Edit_Einruecken->cursorPosition(), 0);
+    // The last wrong parameter is in view.
+    std::vector<std::string> args;
+    for (int i = 0; i < 40; ++i) args.push_back("-x" + std::to_string(i));
+    Harness wrong(args);
+    wrong.Start();
+    QScrollBar* v = wrong.form.Memo1->verticalScrollBar();
+    const qsizetype last = wrong.form.Memo1->Content().LineCount() - 1;
+    QCOMPARE(LogLines(wrong.form).last(), QString("Wrong Parameter:-x39"));
+    QVERIFY(v->value() <= last && last < v->value() + v->pageStep());
   }
 
   void screenshot() {

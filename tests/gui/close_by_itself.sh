@@ -27,3 +27,16 @@ if [ "$status" -ne 1 ]; then
   exit 1
 fi
 [ ! -e c.c ]
+# The toolkit's own options are switches like any other: -style is a wrong
+# parameter (help, nothing converted, the window stays open), and it does
+# not take the next argument with it.
+status=0
+timeout 5 "$prog" -style -file:a.bin -out:q.c -bin2c -close || status=$?
+if [ "$status" -ne 124 ]; then
+  echo "-style should have been a wrong parameter, but the program ended with status $status" >&2
+  exit 1
+fi
+[ ! -e q.c ]
+# Empty arguments are no arguments.
+timeout 60 "$prog" "" -file:a.bin "" -out:e.c -bin2c -close ""
+cmp e.c want.c
