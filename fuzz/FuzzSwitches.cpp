@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   args.push_back(current);
   SwitchResult r = ParseSwitches(args);
   std::vector<std::string> wrong;
+  // An empty argument is no argument.
   for (const std::string& arg : args)
-    if (!Matches(arg)) wrong.push_back(arg);
+    if (!arg.empty() && !Matches(arg)) wrong.push_back(arg);
   if (r.WrongParameters != wrong) std::abort();
   if (!wrong.empty() && !r.Help) std::abort();
   for (const auto* value : {&r.Spaces, &r.ValuesPerLine, &r.InputFile, &r.OutputFile, &r.ArrayName})
