@@ -10,7 +10,7 @@ job the median time, the speed-up over the fastest competitor, the ratio to the
 
     python3 bench/compare.py               the full comparison (several minutes)
     python3 bench/compare.py --quick       small inputs, tabulatrix-cli output checks only
-    python3 bench/compare.py --scaling     tabulatrix-cli time and memory at 1, 16 and 64 MiB
+    python3 bench/compare.py --scaling     tabulatrix-cli time and memory at 1 MiB, 64 MiB and 1 GiB
 
 Run it after a build (bash tools/quickstart.sh run builds one); --cli names
 another tabulatrix-cli.
@@ -240,7 +240,7 @@ def peak_mib(tool):
     return max(r.peak_kib for r in tool.runs) / 1024
 
 
-def report(results, quick, baseline_mib):
+def report(results, quick, baseline_mib, image_sizes):
     mib = 1 << 20
     targets = []
     print()
@@ -254,21 +254,24 @@ def report(results, quick, baseline_mib):
             print(f"{name:<18} {tool.name:<20} {median(tool):9.3f} {peak_mib(tool):9.1f} {vs_best:>8} {vs_cat:>7}")
         if quick:
             continue
-        # What a conversion adds to the program's own start-up size.
-        limit = 1.2 * (in_size + out_size) / mib
+        if not best or name.startswith("S1"):
+            continue
+        speedup = median(best) / median(ours)
+        ratio = median(ours) / median(floor)
+        # What a conversion adds to the program's own start-up size: the
+        # image (the input's size for a binary) and at most 32 MiB.
         used = peak_mib(ours) - baseline_mib
-        targets.append((f"{name}: memory {used:.0f} MiB above start-up <= 1.2 x (input + output) = {limit:.0f} MiB",
-                        used <= limit))
-        if best:
-            speedup = median(best) / median(ours)
-            if name.startswith("binary"):
-                targets.append((f"{name}: {speedup:.1f}x the fastest competitor (>= 15x)", speedup >= 15))
-                ratio = median(ours) / median(floor)
-                targets.append((f"{name}: {ratio:.1f}x the cat floor (<= 4x)", ratio <= 4))
-            elif name == "S2 to binary":
-                targets.append((f"{name}: {speedup:.1f}x objcopy (>= 2x)", median(tools[1]) / median(ours) >= 2))
-            elif name.startswith("S2"):
-                targets.append((f"{name}: {speedup:.1f}x the fastest chain (>= 5x)", speedup >= 5))
+        image_mib = (in_size if name.startswith("binary") else image_sizes.get(name.split()[0], in_size)) / mib
+        if name == "S2 to binary":
+            targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 1.5x)", ratio <= 1.5))
+            targets.append((f"{name}: {median(tools[1]) / median(ours):.1f}x objcopy (>= 4x)",
+                            median(tools[1]) / median(ours) >= 4))
+            continue
+        goal = 15 if name.startswith("binary") else 10
+        targets.append((f"{name}: {speedup:.1f}x the fastest competitor (>= {goal}x)", speedup >= goal))
+        targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 2x)", ratio <= 2))
+        targets.append((f"{name}: memory {used:.0f} MiB above start-up <= image + 32 = {image_mib + 32:.0f} MiB",
+                        used <= image_mib + 32))
     print()
     for text, met in targets:
         print(("met     " if met else "MISSED  ") + text)
@@ -276,27 +279,38 @@ def report(results, quick, baseline_mib):
 
 
 def scaling(cli, workdir, runs):
-    print(f"{'input MiB':>10} {'median s':>9} {'s per MiB':>10} {'peak MiB':>9} {'peak / (in+out)':>16}")
-    for size in (1, 16, 64):
+    """Binary to C at 1 MiB, 64 MiB and 1 GiB (the last a sparse file): the
+    same MB/s within a factor of 1.5, and peak memory flat beyond the input."""
+    print(f"{'input MiB':>10} {'median s':>9} {'MB/s in':>9} {'peak MiB':>9} {'peak - input MiB':>17}")
+    rates, extras = [], []
+    for size in (1, 64, 1024):
         path = os.path.join(workdir, f"in{size}.bin")
         with open(path, "wb") as f:
-            f.write(random_bytes(size << 20, size))
+            if size >= 1024:
+                f.truncate(size << 20)
+            else:
+                f.write(random_bytes(size << 20, size))
         out = os.path.join(workdir, "out")
-        tool = Tool("tabulatrix-cli", f"{q(cli)} -file:{q(path)} -out:{q(out)} -bin2c", None)
+        tool = Tool("tabulatrix-cli", f"{q(cli)} -file:{q(path)} -out:{q(out)} -bin2c -overwrite", None)
         run_once(tool.command, [out], workdir)
-        out_size = os.path.getsize(out)
-        for _ in range(runs):
+        for _ in range(runs if size < 1024 else max(1, runs // 2)):
             tool.runs.append(run_once(tool.command, [out], workdir))
         m = median(tool)
-        print(f"{size:>10} {m:9.3f} {m / size:10.4f} {peak_mib(tool):9.1f} "
-              f"{peak_mib(tool) / ((size << 20) + out_size) * (1 << 20):16.2f}")
+        rates.append(size * 1.048576 / m)
+        extras.append(peak_mib(tool) - size)
+        print(f"{size:>10} {m:9.3f} {rates[-1]:9.0f} {peak_mib(tool):9.1f} {extras[-1]:17.1f}")
         os.remove(path)
+        os.remove(out)
+    spread = max(rates) / min(rates)
+    print(f"\n{'met    ' if spread <= 1.5 else 'MISSED '} MB/s spread {spread:.2f}x (<= 1.5x)")
+    flat = max(extras) - min(extras)
+    print(f"{'met    ' if flat <= 32 else 'MISSED '} memory beyond the input varies by {flat:.1f} MiB (<= 32)")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--quick", action="store_true", help="small inputs, output checks of tabulatrix-cli only")
-    parser.add_argument("--scaling", action="store_true", help="time and memory at 1, 16 and 64 MiB")
+    parser.add_argument("--scaling", action="store_true", help="time and memory at 1 MiB, 64 MiB and 1 GiB")
     parser.add_argument("--runs", type=int, default=5, help="timed runs after the warm-up (default 5)")
     parser.add_argument("--cli", default=DEFAULT_CLI, help="the tabulatrix-cli to measure")
     args = parser.parse_args()
@@ -326,7 +340,7 @@ def main():
         jobs = jobs_for(cli, workdir, inputs, args.quick)
         results, ok = measure(jobs, workdir, runs)
         baseline = run_once(f"{q(cli)} -h", [], workdir).peak_kib / 1024
-        met = report(results, args.quick, baseline)
+        met = report(results, args.quick, baseline, {"S2": len(s2image), "S1": len(s1image)})
         if not ok:
             sys.exit("some outputs were wrong (see WRONG OUTPUT above)")
         if args.quick:

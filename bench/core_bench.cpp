@@ -57,7 +57,10 @@ void Generator(benchmark::State& st, void (*generate)(State&, int, int)) {
   for (auto _ : st) {
     state.EmptyOutputLines();
     generate(state, 10, 16);
-    benchmark::DoNotOptimize(state.OutputLines->Text().data());
+    // The text is made as it is written: here into nothing.
+    std::size_t bytes = 0;
+    state.OutputLines->WriteText("\r\n", [&bytes](std::string_view chunk) { bytes += chunk.size(); });
+    benchmark::DoNotOptimize(bytes);
   }
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(state.ByteImage.size()));
 }
@@ -91,7 +94,7 @@ void BM_SaveOutputFile(benchmark::State& st) {
   MakeCArray(state, 10, 16);
   std::string path = TempPath("out.c").string();
   for (auto _ : st) SaveOutputFile(state, path, true);
-  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(state.OutputLines->Text().size()));
+  st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(state.OutputLines->TextBytes(2)));
 }
 BENCHMARK(BM_SaveOutputFile)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 

@@ -1,10 +1,14 @@
-// How long after the core has finished the log area shows a large result,
-// and how much memory it adds. Prints one line a size.
+// How long after the core has loaded its input the log area shows a large
+// Bin2c result, how much memory the process then holds beyond the input,
+// and how long a copy of all lines and its paste take, with the memory
+// after the paste against before the copy. Prints one line a size.
 //
 //   logview_bench [MiB ...]      (default: 1 16 64; a 64 MiB binary makes
 //                                 4,194,304 value lines at 16 a line)
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTimer>
@@ -20,11 +24,9 @@ namespace {
 
 long RssKiB() {
   std::ifstream status("/proc/self/status");
-  std::string key;
-  long value = 0;
-  std::string unit;
-  while (status >> key >> value >> unit)
-    if (key == "VmRSS:") return value;
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
   return 0;
 }
 
@@ -45,32 +47,35 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {1, 16, 64};
 
-  std::printf("%8s %10s %12s %12s %14s\n", "MiB", "lines", "show ms", "scroll ms", "view adds MiB");
+  std::printf("%6s %9s %9s %10s %13s %11s %14s %12s\n", "MiB", "lines", "show ms", "scroll ms", "held-input MiB",
+              "copy ms", "after-paste MiB", "as text ms");
   for (int mib : sizes) {
+    long start = RssKiB();
     State state;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(mib) << 20);
     std::mt19937 rng(1);
     for (auto& b : bytes) b = static_cast<std::uint8_t>(rng());
     state.ByteImage.Assign(bytes);
     bytes = {};
-    MakeCArray(state, 10, 16);
+    bytes.shrink_to_fit();
 
     LogView view;
     view.resize(681, 249);
     view.show();
     SpinUntilIdle();
-    long before = RssKiB();
 
-    // From "the core has finished" to "the first page is painted and the
-    // event loop is idle", as a command's step of showing its lines.
+    // From "the input is loaded" to "the first page is painted and the
+    // event loop is idle": the generator, then the command's step of
+    // showing its lines.
     QElapsedTimer timer;
     timer.start();
+    MakeCArray(state, 10, 16);
     view.Clear();
     view.AppendAll(state.OutputLines);
     view.repaint();
     SpinUntilIdle();
     double showMs = timer.nsecsElapsed() / 1e6;
-    long after = RssKiB();
+    const double heldOverInput = (RssKiB() - start) / 1024.0 - mib;
 
     timer.restart();
     for (int i = 0; i < 50; ++i) {
@@ -79,8 +84,23 @@ int main(int argc, char** argv) {
     }
     double scrollMs = timer.nsecsElapsed() / 1e6 / 50;
 
-    std::printf("%8d %10zu %12.1f %12.2f %14.1f\n", mib, state.OutputLines->Count(), showMs, scrollMs,
-                (after - before) / 1024.0);
+    // Ctrl+A, Ctrl+C, and a paste into another program, which takes the
+    // text as UTF-8 bytes (the X11 clipboard asks for them).
+    const long beforeCopy = RssKiB();
+    timer.restart();
+    view.SelectAll();
+    view.Copy();
+    qsizetype pasted = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")).size();
+    double copyMs = timer.nsecsElapsed() / 1e6;
+    const double afterPaste = (RssKiB() - beforeCopy) / 1024.0;
+    if (pasted == 0) std::printf("nothing was pasted\n");
+    // A paste into this program takes it as text (UTF-16, twice the bytes).
+    timer.restart();
+    qsizetype asText = QGuiApplication::clipboard()->text().size();
+    double textMs = timer.nsecsElapsed() / 1e6;
+
+    std::printf("%6d %9zu %9.1f %10.2f %14.1f %11.1f %14.1f %12.1f\n", mib, state.OutputLines->Count(), showMs,
+                scrollMs, heldOverInput, copyMs, afterPaste, asText ? textMs : -1.0);
   }
   return 0;
 }

@@ -32,20 +32,9 @@ void WriteAll(int fd, const char* data, std::size_t size) {
   }
 }
 
-// Writes the lines with LF endings, in large blocks.
+// Writes the lines with LF endings, as they are made, in blocks of 1 MiB.
 void PrintLines(int fd, const TextLines& lines) {
-  std::string block;
-  block.reserve(1 << 20);
-  for (std::size_t i = 0; i < lines.Count(); ++i) {
-    std::string_view line = lines.Line(i);
-    block.append(line);
-    block += '\n';
-    if (block.size() >= (1 << 20)) {
-      WriteAll(fd, block.data(), block.size());
-      block.clear();
-    }
-  }
-  WriteAll(fd, block.data(), block.size());
+  lines.WriteText("\n", [fd](std::string_view chunk) { WriteAll(fd, chunk.data(), chunk.size()); });
 }
 
 void PrintHelp(int fd, const std::vector<std::string>& wrongParameters = {}) {

@@ -5,7 +5,10 @@
 
 void SaveOutputFile(const State& state, const std::string& fileName, bool overwrite) {
   if (fileName.empty()) return;
-  StoreFile(fileName, overwrite, {state.OutputLines->Text(), "\r\n"});
+  OutputStore store(fileName, overwrite);
+  state.OutputLines->WriteText("\r\n", [&store](std::string_view chunk) { store.Write(chunk); });
+  store.Write("\r\n");
+  store.Commit();
 }
 
 namespace {

@@ -62,6 +62,11 @@ unsigned long long AvailableMemory() {
 
 }  // namespace
 
+void EnsureResultFits(unsigned long long textBytes, unsigned long long inputBytes) {
+  if (textBytes <= 256ULL * inputBytes + (64ULL << 20)) return;
+  EnsureMemoryFor(textBytes);
+}
+
 void EnsureMemoryFor(unsigned long long bytes) {
   // Small results never need the look-up.
   if (bytes < (64ULL << 20)) return;

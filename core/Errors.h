@@ -44,3 +44,9 @@ std::string WithFullStop(std::string message);
 // memory still available;
 // called before building a result whose size is known in advance.
 void EnsureMemoryFor(unsigned long long bytes);
+
+// For a text made as it is written: throws OutOfMemoryError only where it
+// could not be held in memory either and is far larger than any listing of
+// its `inputBytes` (more than 256 bytes of text a byte): numbers such as a
+// spaces text of 2147483647 that no one means.
+void EnsureResultFits(unsigned long long textBytes, unsigned long long inputBytes);

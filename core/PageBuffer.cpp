@@ -15,6 +15,12 @@ std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * 
 
 }  // namespace
 
+void AdviseHugePages(void* data, std::size_t bytes) {
+  auto begin = RoundUp(reinterpret_cast<std::size_t>(data), kHugePage);
+  auto end = (reinterpret_cast<std::size_t>(data) + bytes) / kHugePage * kHugePage;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept { Swap(other); }
 
 PageBuffer& PageBuffer::operator=(PageBuffer&& other) noexcept {

@@ -12,7 +12,7 @@ namespace {
 std::string Bytes(const TextLines& lines, std::string_view prefix) {
   std::string out;
   for (std::size_t i = 2; i + 1 < lines.Count(); ++i) {
-    std::string_view line = lines.Line(i);
+    const std::string line = lines.Line(i);
     for (std::size_t at = line.find(prefix); at != std::string_view::npos; at = line.find(prefix, at + 1)) {
       std::string digits(line.substr(at + prefix.size(), 2));
       out += static_cast<char>(std::stoi(digits, nullptr, 16));
@@ -27,8 +27,22 @@ void Check(const State& state, int spaces, int perLine, std::string_view prefix,
   const std::size_t n = image.size();
   const std::size_t per = perLine > 0 ? static_cast<std::size_t>(perLine) : (n ? n : 1);
   if (lines.Count() != 3 + (n + per - 1) / per) std::abort();
+  // The text as written is the lines joined, of the size foretold, and
+  // every part of a line is that part of the whole line.
+  std::string whole;
+  lines.WriteText("\r\n", [&whole](std::string_view chunk) { whole += chunk; });
+  std::string joined;
   for (std::size_t i = 0; i < lines.Count(); ++i) {
-    std::string_view line = lines.Line(i);
+    const std::string line = lines.Line(i);
+    joined += line + "\r\n";
+    if (lines.LineLength(i) != line.size() || line.size() > lines.LongestLine()) std::abort();
+    const std::size_t from = (i * 7919) % (line.size() + 1);
+    const std::size_t to = from + (i * 104729) % (line.size() + 2);
+    if (lines.LinePart(i, from, to) != line.substr(from, to - from)) std::abort();
+  }
+  if (whole != joined || lines.TextBytes(2) != whole.size()) std::abort();
+  for (std::size_t i = 0; i < lines.Count(); ++i) {
+    const std::string line = lines.Line(i);
     if (line.size() < indent || line.find_first_not_of(' ') < indent) std::abort();
     bool last = i + 2 == lines.Count();
     if (i >= 2 && i + 1 < lines.Count() && (line.back() == ',') == last) std::abort();

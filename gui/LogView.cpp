@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "PageBuffer.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -42,51 +44,33 @@ bool IsControlPicture(char16_t c) { return (c >= 0x2400 && c < 0x2420) || c == 0
 
 const char* PictureLetters(char16_t c) { return kPictureLetters[c == 0x2421 ? 32 : c - 0x2400]; }
 
-// A list's line whose characters are its bytes: preview lines always, and
-// text lines that are plain ASCII.
-bool ByteForCharacter(const TextLines& list, std::size_t i, std::string_view line) {
-  if (list.IsRaw(i)) return true;
-  return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 int ClampToInt(qsizetype v) { return static_cast<int>(std::clamp<qsizetype>(v, 0, INT_MAX)); }
 
-// The selected text, built only when someone asks for it: a selection of
-// millions of lines is copied at once and pasted only if wanted.
+// The selected text, built only when someone asks for it and not kept: a
+// selection of millions of lines is copied at once, its bytes are made from
+// the listing when it is pasted and let go afterwards.
 class LazyText : public QMimeData {
  public:
   LazyText(LogContent content, qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1)
       : content_(std::move(content)), l0_(l0), c0_(c0), l1_(l1), c1_(c1) {}
 
-  QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-  bool hasFormat(const QString& mimeType) const override { return mimeType == QLatin1String("text/plain"); }
+  QStringList formats() const override {
+    return {QStringLiteral("text/plain;charset=utf-8"), QStringLiteral("text/plain")};
+  }
+  bool hasFormat(const QString& mimeType) const override { return formats().contains(mimeType); }
 
  protected:
-  QVariant retrieveData(const QString& mimeType, QMetaType) const override {
-    if (mimeType != QLatin1String("text/plain")) return {};
-    if (!built_) {
-      text_ = Build();
-      built_ = true;
-    }
-    return text_;
+  // Another program asks for bytes, this one for text: each gets its own
+  // form, made from the listing.
+  QVariant retrieveData(const QString& mimeType, QMetaType type) const override {
+    if (!hasFormat(mimeType)) return {};
+    if (type == QMetaType::fromType<QByteArray>()) return content_.CopiedUtf8(l0_, c0_, l1_, c1_);
+    return content_.Copied(l0_, c0_, l1_, c1_);
   }
 
  private:
-  QString Build() const {
-    QString out;
-    for (qsizetype i = l0_; i <= l1_; ++i) {
-      qsizetype from = i == l0_ ? c0_ : 0;
-      qsizetype to = i == l1_ ? c1_ : content_.LineLength(i);
-      out += content_.Text(i, from, to);
-      if (i != l1_) out += QLatin1Char('\n');
-    }
-    return out;
-  }
-
   LogContent content_;
   qsizetype l0_, c0_, l1_, c1_;
-  mutable bool built_ = false;
-  mutable QString text_;
 };
 
 }  // namespace
@@ -122,9 +106,7 @@ void LogContent::Append(const QString& line) {
 
 void LogContent::AppendAll(std::shared_ptr<const TextLines> lines) {
   if (!lines || lines->Empty()) return;
-  std::size_t longest = 0;
-  for (std::size_t i = 0; i < lines->Count(); ++i) longest = std::max(longest, lines->Line(i).size());
-  longest_ = std::max(longest_, static_cast<qsizetype>(longest));
+  longest_ = std::max(longest_, static_cast<qsizetype>(lines->LongestLine()));
   Segment s;
   s.first = count_;
   count_ += static_cast<qsizetype>(lines->Count());
@@ -145,8 +127,8 @@ qsizetype LogContent::LineLength(qsizetype i) const {
   const Segment& s = Find(i, local);
   if (!s.list) return s.own[static_cast<std::size_t>(local)].size();
   const std::size_t at = static_cast<std::size_t>(local);
-  std::string_view line = s.list->Line(at);
-  return ByteForCharacter(*s.list, at, line) ? static_cast<qsizetype>(line.size()) : DecodeUserText(line).size();
+  if (s.list->IsRaw(at) || s.list->IsAscii(at)) return static_cast<qsizetype>(s.list->LineLength(at));
+  return DecodeUserText(s.list->Line(at)).size();
 }
 
 QString LogContent::Text(qsizetype i, qsizetype from, qsizetype to) const {
@@ -154,11 +136,78 @@ QString LogContent::Text(qsizetype i, qsizetype from, qsizetype to) const {
   const Segment& s = Find(i, local);
   if (!s.list) return s.own[static_cast<std::size_t>(local)].mid(from, to - from);
   const std::size_t at = static_cast<std::size_t>(local);
-  std::string_view line = s.list->Line(at);
-  if (!ByteForCharacter(*s.list, at, line)) return DecodeUserText(line).mid(from, to - from);
-  from = std::clamp<qsizetype>(from, 0, static_cast<qsizetype>(line.size()));
-  to = std::clamp<qsizetype>(to, from, static_cast<qsizetype>(line.size()));
-  return DecodeLogBytes(line.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+  if (!s.list->IsRaw(at) && !s.list->IsAscii(at)) return DecodeUserText(s.list->Line(at)).mid(from, to - from);
+  from = std::max<qsizetype>(from, 0);
+  to = std::max(to, from);
+  return DecodeLogBytes(s.list->LinePart(at, static_cast<std::size_t>(from), static_cast<std::size_t>(to)));
+}
+
+namespace {
+
+// Appends an ASCII chunk: each byte is its character.
+void AppendAscii(QString& out, std::string_view chunk) {
+  const qsizetype at = out.size();
+  out.resize(at + static_cast<qsizetype>(chunk.size()));
+  char16_t* q = reinterpret_cast<char16_t*>(out.data()) + at;
+  for (char c : chunk) *q++ = static_cast<unsigned char>(c);
+}
+void AppendAscii(QByteArray& out, std::string_view chunk) { out.append(chunk.data(), static_cast<qsizetype>(chunk.size())); }
+void AppendText(QString& out, const QString& text) { out += text; }
+void AppendText(QByteArray& out, const QString& text) { out += text.toUtf8(); }
+
+}  // namespace
+
+template <typename Out>
+Out LogContent::Copy(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const {
+  Out out;
+  // Room for all of it at once: whole lines of a listing are written
+  // straight from it, the others converted one by one.
+  qsizetype estimate = 0;
+  for (const Segment& s : segments_) {
+    qsizetype a = std::max(l0, s.first), b = std::min(l1 + 1, s.first + s.Count());
+    if (a >= b) continue;
+    if (s.list)
+      estimate += static_cast<qsizetype>(
+          s.list->TextBytes(1, static_cast<std::size_t>(a - s.first), static_cast<std::size_t>(b - s.first)));
+    else
+      for (qsizetype i = a; i < b; ++i) estimate += s.own[static_cast<std::size_t>(i - s.first)].size() * 3 + 1;
+  }
+  out.reserve(estimate + 16);
+  // Filling fresh memory costs more than making the text.
+  if (estimate > (64 << 20)) AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()) * sizeof(*out.data()));
+  for (qsizetype i = l0; i <= l1;) {
+    qsizetype local = 0;
+    const Segment& s = Find(i, local);
+    qsizetype run = 0;
+    if (s.list && i != l0) {
+      // Whole plain lines of a listing, up to the last line of the range.
+      const qsizetype end = std::min(l1, s.first + s.Count());
+      while (i + run < end && !s.list->IsRaw(static_cast<std::size_t>(local + run)) &&
+             s.list->IsAscii(static_cast<std::size_t>(local + run)))
+        ++run;
+    }
+    if (run > 0) {
+      s.list->WriteText(
+          "\n", [&out](std::string_view chunk) { AppendAscii(out, chunk); }, static_cast<std::size_t>(local),
+          static_cast<std::size_t>(local + run));
+      i += run;
+      continue;
+    }
+    const qsizetype from = i == l0 ? c0 : 0;
+    const qsizetype to = i == l1 ? c1 : LineLength(i);
+    AppendText(out, Text(i, from, to));
+    if (i != l1) out += '\n';
+    ++i;
+  }
+  return out;
+}
+
+QString LogContent::Copied(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const {
+  return Copy<QString>(l0, c0, l1, c1);
+}
+
+QByteArray LogContent::CopiedUtf8(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const {
+  return Copy<QByteArray>(l0, c0, l1, c1);
 }
 
 LogView::LogView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -433,5 +482,5 @@ void LogView::Copy() { PublishSelection(false); }
 QString LogView::PlainText() const {
   if (content_.LineCount() == 0) return {};
   qsizetype last = content_.LineCount() - 1;
-  return LazyText(content_, 0, 0, last, content_.LineLength(last)).text();
+  return content_.Copied(0, 0, last, content_.LineLength(last));
 }

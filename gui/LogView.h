@@ -22,6 +22,11 @@ class LogContent {
   // Characters [from, to) of line i.
   QString Text(qsizetype i, qsizetype from, qsizetype to) const;
   qsizetype LongestLine() const { return longest_; }
+  // Lines l0 (from column c0) to l1 (up to column c1) joined by '\n', as
+  // they are copied: whole lines of a listing straight from it.
+  QString Copied(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const;
+  // The same as UTF-8.
+  QByteArray CopiedUtf8(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const;
 
  private:
   struct Segment {
@@ -31,6 +36,8 @@ class LogContent {
     qsizetype Count() const { return list ? static_cast<qsizetype>(list->Count()) : static_cast<qsizetype>(own.size()); }
   };
   const Segment& Find(qsizetype line, qsizetype& local) const;
+  template <typename Out>
+  Out Copy(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const;
 
   std::vector<Segment> segments_;
   qsizetype count_ = 0;

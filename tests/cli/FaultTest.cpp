@@ -168,11 +168,11 @@ TEST_F(Faults, GibibyteInputConvertsOrFailsClearly) {
   }
   WriteFile(dir.Path("keep.c"), "keep");
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer cannot start within an address space limit
-  // Held to 3 GiB of address space, the 6 GiB of text cannot be had.
-  CliRun bin = RunCli(dir, {"-file:huge.bin", "-out:keep.c", "-bin2c"}, CliOptions{.addressSpace = 3ULL << 30});
-  EXPECT_EQ(bin.status, 1);
-  EXPECT_EQ(bin.err, "tabulatrix-cli: Out of memory.\n");
-  EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");
+  // The 6.5 GB of text are made as they are written: held to the input's
+  // size and a little more, the conversion goes through.
+  CliRun bin = RunCli(dir, {"-file:huge.bin", "-out:/dev/null", "-bin2c"},
+                      CliOptions{.addressSpace = (1ULL << 30) + (256ULL << 20)});
+  EXPECT_EQ(bin.status, 0) << bin.err;
 #endif
   // One line of a GiB of NUL bytes holds no record.
   CliRun mhx = RunCli(dir, {"-file:huge.bin", "-out:keep.c", "-mhx2bin"});

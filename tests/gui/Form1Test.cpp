@@ -389,26 +389,28 @@ class Form1Test : public QObject {
     // No installed font has the control pictures; the view draws them. One
     // byte a line, so that every cell compared sits at the same column.
     LogView view;
-    view.resize(300, 120);
+    view.resize(300, 160);
     auto lines = std::make_shared<TextLines>();
     const std::string bytes("\x07\x1B\x00\x7F\x0A", 5);
-    for (char b : bytes) lines->Add(std::string(1, b));
-    lines->Add("");
-    lines->MarkRaw(0, bytes.size());
+    Bytes image;
+    image.Assign({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    lines->AddListing(Listing::Preview(image.View(), 0, 1));
     view.AppendAll(lines);
     view.show();
     const QImage shot = view.viewport()->grab().toImage();
     const QFontMetricsF fm(view.font());
     const int h = qCeil(fm.lineSpacing());
-    auto cell = [&](int row) { return shot.copy(QRect(2, 2 + row * h, qCeil(fm.horizontalAdvance(QChar('0'))), h)); };
-    const QImage blank = cell(static_cast<int>(bytes.size()));
+    const int w = qCeil(fm.horizontalAdvance(QChar('0')));
+    // Preview lines start below the header and "(".
+    auto cell = [&](int k) { return shot.copy(QRect(2, 2 + (k + 2) * h, w, h)); };
+    const QImage blank = shot.copy(QRect(2 + 4 * w, 2 + 2 * h, w, h));
     for (int a = 0; a < static_cast<int>(bytes.size()); ++a) {
       QVERIFY2(cell(a) != blank, qPrintable(QString("byte %1 shows nothing").arg(a)));
       for (int b = a + 1; b < static_cast<int>(bytes.size()); ++b)
         QVERIFY2(cell(a) != cell(b), qPrintable(QString("bytes %1 and %2 look alike").arg(a).arg(b)));
     }
     // Copied text keeps the control pictures.
-    QCOMPARE(view.Content().Text(1, 0, 1), QString::fromUtf16(u"\u241B"));
+    QCOMPARE(view.Content().Text(3, 0, 1), QString::fromUtf16(u"\u241B"));
   }
 
   void textEncodings() {

@@ -1,0 +1,265 @@
+#include "Listing.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+
+std::string_view kPreviewOpen = "(";
+std::string_view kPreviewClose = ");";
+
+bool Ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Appends characters [from, to) of `indent` blanks followed by `text`.
+void AppendIndentedPart(std::size_t indent, std::string_view text, std::size_t from, std::size_t to,
+                        std::string& out) {
+  to = std::min(to, indent + text.size());
+  if (from >= to) return;
+  if (from < indent) out.append(std::min(to, indent) - from, ' ');
+  if (to > indent) {
+    std::size_t a = from > indent ? from - indent : 0;
+    out.append(text.substr(a, to - indent - a));
+  }
+}
+
+// The values of one line: the first without its ", ", then whole entries.
+template <std::size_t W>
+char* PutValues(char* q, const ArrayStyle& style, const std::uint8_t* in, std::size_t count) {
+  std::memcpy(q, style.Entry(in[0]) + 2, W - 2);
+  q += W - 2;
+  for (std::size_t i = 1; i < count; ++i) {
+    std::memcpy(q, style.Entry(in[i]), W);
+    q += W;
+  }
+  return q;
+}
+
+char* PutValuesAnyWidth(char* q, const ArrayStyle& style, const std::uint8_t* in, std::size_t count) {
+  if (style.further == 5) return PutValues<5>(q, style, in, count);
+  if (style.further == 6) return PutValues<6>(q, style, in, count);
+  std::memcpy(q, style.Entry(in[0]) + 2, style.further - 2);
+  q += style.further - 2;
+  for (std::size_t i = 1; i < count; ++i, q += style.further) std::memcpy(q, style.Entry(in[i]), style.further);
+  return q;
+}
+
+}  // namespace
+
+ArrayStyle::ArrayStyle(std::string_view before, std::string_view after, std::string_view end, std::string_view open,
+                       std::string_view close, std::string_view prefix)
+    : headerBefore(before), headerAfter(after), headerEnd(end), open(open), close(close),
+      further(2 + prefix.size() + 2) {
+  table_.reserve(256 * further);
+  for (int b = 0; b < 256; ++b) {
+    table_.push_back(',');
+    table_.push_back(' ');
+    table_.insert(table_.end(), prefix.begin(), prefix.end());
+    table_.push_back(kDigits[b >> 4]);
+    table_.push_back(kDigits[b & 15]);
+  }
+}
+
+const ArrayStyle& ArrayStyle::Pascal() {
+  static const ArrayStyle style("", " : Array[1..", "] of byte =", "(", ");", "$");
+  return style;
+}
+
+const ArrayStyle& ArrayStyle::C() {
+  static const ArrayStyle style("const unsigned char ", "[", "] =", "{", "};", "0x");
+  return style;
+}
+
+Listing Listing::Array(const ArrayStyle& style, ImageView image, std::string_view name, std::size_t indent,
+                       std::size_t perLine) {
+  Listing l;
+  l.style_ = &style;
+  l.header_ = std::string(style.headerBefore) + std::string(name) + std::string(style.headerAfter) +
+              std::to_string(image.size) + std::string(style.headerEnd);
+  l.headerAscii_ = Ascii(l.header_);
+  l.image_ = std::move(image);
+  l.indent_ = indent;
+  l.per_ = perLine > 0 ? perLine : (l.image_.size ? l.image_.size : 1);
+  l.valueLines_ = (l.image_.size + l.per_ - 1) / l.per_;
+  return l;
+}
+
+Listing Listing::Preview(ImageView image, std::size_t indent, std::size_t perLine) {
+  Listing l;
+  l.header_ = "Binary-File[1.." + std::to_string(image.size) + "] :";
+  l.image_ = std::move(image);
+  l.indent_ = indent;
+  l.per_ = perLine > 0 ? perLine : (l.image_.size ? l.image_.size : 1);
+  l.valueLines_ = (l.image_.size + l.per_ - 1) / l.per_;
+  return l;
+}
+
+std::size_t Listing::ValueCount(std::size_t line) const {
+  std::size_t start = (line - 2) * per_;
+  return std::min(per_, image_.size - start);
+}
+
+std::string_view Listing::Frame(std::size_t i) const {
+  if (i == 0) return header_;
+  if (i == 1) return style_ ? style_->open : kPreviewOpen;
+  return style_ ? style_->close : kPreviewClose;
+}
+
+std::size_t Listing::LineLength(std::size_t i) const {
+  if (i < 2 || i >= 2 + valueLines_) return indent_ + Frame(i).size();
+  std::size_t count = ValueCount(i);
+  if (!style_) return indent_ + count;
+  bool comma = count == per_ && (i - 2 + 1) * per_ < image_.size;
+  return indent_ + (style_->further - 2) + (count - 1) * style_->further + (comma ? 1 : 0);
+}
+
+std::size_t Listing::Longest() const {
+  std::size_t longest = 0;
+  for (std::size_t i : {std::size_t{0}, std::size_t{1}, Count() - 1}) longest = std::max(longest, LineLength(i));
+  // The first value line is a full one where any is.
+  if (valueLines_) longest = std::max(longest, LineLength(2));
+  return longest;
+}
+
+void Listing::AppendPart(std::size_t i, std::size_t from, std::size_t to, std::string& out) const {
+  to = std::min(to, LineLength(i));
+  if (from >= to) return;
+  if (i < 2 || i >= 2 + valueLines_) return AppendIndentedPart(indent_, Frame(i), from, to, out);
+  const std::size_t start = (i - 2) * per_;
+  const std::size_t count = ValueCount(i);
+  const std::uint8_t* bytes = image_.data() + start;
+  if (from < indent_) out.append(std::min(to, indent_) - from, ' ');
+  if (to <= indent_) return;
+  // Offsets in the part after the indent.
+  const std::size_t a = from > indent_ ? from - indent_ : 0;
+  const std::size_t b = to - indent_;
+  if (!style_) {
+    out.append(reinterpret_cast<const char*>(bytes) + a, b - a);
+    return;
+  }
+  // Value v starts at 0 (v = 0) or at w0 + (v - 1) * further.
+  const std::size_t further = style_->further;
+  const std::size_t w0 = further - 2;
+  auto valueAt = [&](std::size_t offset) { return offset < w0 ? 0 : std::min(count - 1, 1 + (offset - w0) / further); };
+  const std::size_t v0 = valueAt(a);
+  const std::size_t v1 = valueAt(b - 1);
+  const std::size_t base = v0 == 0 ? 0 : w0 + (v0 - 1) * further;
+  std::string values;
+  values.resize((v1 - v0 + 1) * further + 1);
+  char* q = values.data();
+  if (v0 == 0) {
+    q = PutValuesAnyWidth(q, *style_, bytes, v1 + 1);
+  } else {
+    for (std::size_t v = v0; v <= v1; ++v, q += further) std::memcpy(q, style_->Entry(bytes[v]), further);
+  }
+  // The trailing comma of a full line that is not the last.
+  if (v1 == count - 1 && LineLength(i) - indent_ > base + static_cast<std::size_t>(q - values.data())) *q++ = ',';
+  values.resize(static_cast<std::size_t>(q - values.data()));
+  out.append(std::string_view(values).substr(a - base, b - a));
+}
+
+std::uint64_t Listing::TextBytes(std::size_t first, std::size_t end, std::size_t lineEnd) const {
+  std::uint64_t total = 0;
+  end = std::min(end, Count());
+  // Frame lines one by one; value lines by their count of bytes.
+  for (std::size_t i = first; i < end; ++i) {
+    if (i >= 2 && i < 2 + valueLines_) {
+      std::size_t lastValue = std::min(end, 2 + valueLines_);
+      std::uint64_t lines = lastValue - i;
+      std::uint64_t bytesIn = std::min<std::uint64_t>(image_.size, (lastValue - 2) * std::uint64_t{per_}) -
+                              (i - 2) * std::uint64_t{per_};
+      total += lines * (indent_ + lineEnd) + (style_ ? bytesIn * style_->further - 2 * lines : bytesIn);
+      // One comma on every full line but the last of the image.
+      if (style_) {
+        std::uint64_t fullNotLast = (image_.size - 1) / per_;  // value lines that end in a comma
+        std::uint64_t firstLine = i - 2;
+        std::uint64_t endLine = lastValue - 2;
+        if (fullNotLast > firstLine) total += std::min(endLine, fullNotLast) - firstLine;
+      }
+      i = lastValue - 1;
+      continue;
+    }
+    total += LineLength(i) + lineEnd;
+  }
+  return total;
+}
+
+void Listing::Write(std::size_t first, std::size_t end, std::string_view lineEnd, ChunkWriter& out) const {
+  end = std::min(end, Count());
+  const std::size_t small = out.Chunk() / 2;
+  std::string part;
+  for (std::size_t i = first; i < end; ++i) {
+    const std::size_t length = LineLength(i);
+    const bool values = i >= 2 && i < 2 + valueLines_;
+    if (length + lineEnd.size() > small) {
+      // A line longer than a chunk: blanks, then its text in pieces.
+      out.Blanks(std::min(indent_, length));
+      for (std::size_t at = indent_; at < length; at += small) {
+        part.clear();
+        AppendPart(i, at, std::min(length, at + small), part);
+        out.Put(part);
+      }
+      out.Put(lineEnd);
+      continue;
+    }
+    char* p = out.Room(length + lineEnd.size());
+    std::memset(p, ' ', indent_);
+    char* q = p + indent_;
+    if (!values) {
+      std::string_view text = Frame(i);
+      std::memcpy(q, text.data(), text.size());
+      q += text.size();
+    } else {
+      const std::size_t start = (i - 2) * per_;
+      const std::size_t count = ValueCount(i);
+      if (!style_) {
+        std::memcpy(q, image_.data() + start, count);
+        q += count;
+      } else {
+        q = PutValuesAnyWidth(q, *style_, image_.data() + start, count);
+        if (count == per_ && start + count < image_.size) *q++ = ',';
+      }
+    }
+    std::memcpy(q, lineEnd.data(), lineEnd.size());
+    q += lineEnd.size();
+    out.Commit(static_cast<std::size_t>(q - p));
+  }
+}
+
+ChunkWriter::ChunkWriter(const TextSink& sink, std::size_t chunk)
+    : sink_(sink), chunk_(chunk), buffer_(new char[chunk]) {}
+
+char* ChunkWriter::Room(std::size_t n) {
+  if (used_ + n > chunk_) Flush();
+  return buffer_.get() + used_;
+}
+
+void ChunkWriter::Put(std::string_view text) {
+  while (!text.empty()) {
+    if (used_ == chunk_) Flush();
+    std::size_t take = std::min(text.size(), chunk_ - used_);
+    std::memcpy(buffer_.get() + used_, text.data(), take);
+    used_ += take;
+    text.remove_prefix(take);
+  }
+}
+
+void ChunkWriter::Blanks(std::size_t n) {
+  while (n > 0) {
+    if (used_ == chunk_) Flush();
+    std::size_t take = std::min(n, chunk_ - used_);
+    std::memset(buffer_.get() + used_, ' ', take);
+    used_ += take;
+    n -= take;
+  }
+}
+
+void ChunkWriter::Flush() {
+  if (used_ == 0) return;
+  std::size_t n = used_;
+  used_ = 0;
+  sink_(std::string_view(buffer_.get(), n));
+}

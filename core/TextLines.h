@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Listing.h"
+#include "PageBuffer.h"
+
+// An ordered list of text lines: plain lines (error lines, help text) held
+// in one buffer, and listings whose lines are made when asked for. Lines
+// may hold any byte; a line end is added only when the text is written.
+class TextLines {
+ public:
+  TextLines() = default;
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
+  TextLines(TextLines&&) noexcept = default;
+  TextLines& operator=(TextLines&&) noexcept = default;
+
+  std::size_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
+  std::string Line(std::size_t i) const;
+  std::size_t LineLength(std::size_t i) const;
+  // Characters [from, to) of line i, clamped to the line.
+  std::string LinePart(std::size_t i, std::size_t from, std::size_t to) const;
+  // Raw bytes (a binary preview), not text.
+  bool IsRaw(std::size_t i) const;
+  bool IsAscii(std::size_t i) const;
+  std::size_t LongestLine() const { return longest_; }
+
+  void Clear();
+  void Add(std::string_view line);
+  // Adds `indent` blanks and then the text as one line.
+  void AddIndented(std::size_t indent, std::string_view text);
+  void AddListing(Listing listing);
+
+  // Bytes of lines [first, end) with a line end of that size after each.
+  std::uint64_t TextBytes(std::size_t lineEnd, std::size_t first = 0, std::size_t end = SIZE_MAX) const;
+  // Lines [first, end), each followed by `lineEnd`, in chunks of about
+  // 1 MiB through one reused buffer.
+  void WriteText(std::string_view lineEnd, const TextSink& sink, std::size_t first = 0,
+                 std::size_t end = SIZE_MAX) const;
+  std::vector<std::string> ToVector() const;
+
+ private:
+  struct Segment {
+    std::size_t first;       // index of its first line
+    std::size_t count;
+    int listing;             // index into listings_, or -1 for plain lines
+    std::size_t plainFirst;  // for plain lines: the first one's number
+  };
+  const Segment& Find(std::size_t i, std::size_t& local) const;
+  std::string_view Plain(std::size_t p) const;
+  void AddPlain(std::size_t indent, std::string_view text);
+
+  PageBuffer text_;
+  std::size_t size_ = 0;
+  PageBuffer ends_;  // offset just past each plain line
+  std::size_t plainCount_ = 0;
+  std::vector<Listing> listings_;
+  std::vector<Segment> segments_;
+  std::size_t count_ = 0;
+  std::size_t longest_ = 0;
+};
