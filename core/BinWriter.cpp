@@ -1,7 +1,6 @@
 #include <string>
 
 #include "Convert.h"
-#include "Errors.h"
 #include "OutputStore.h"
 
 void WriteBinFile(State& state, int spaces, int perLine, const std::string& outputName, bool overwrite) {
@@ -12,9 +11,7 @@ void WriteBinFile(State& state, int spaces, int perLine, const std::string& outp
   }
   const std::size_t indent = spaces > 0 ? static_cast<std::size_t>(spaces) : 0;
   const std::size_t per = perLine > 0 ? static_cast<std::size_t>(perLine) : 0;
-  Listing preview = Listing::Preview(state.ByteImage.View(), indent, per);
-  EnsureResultFits(preview.TextBytes(0, preview.Count(), 2), state.ByteImage.size());
-  out.AddListing(std::move(preview));
+  out.AddListing(Listing::Preview(state.ByteImage.View(), indent, per), state.ByteImage.size());
 
   const Bytes& image = state.ByteImage;
   StoreFile(outputName, overwrite, {std::string_view(reinterpret_cast<const char*>(image.data()), image.size())});

@@ -80,21 +80,23 @@ Listing Listing::Array(const ArrayStyle& style, ImageView image, std::string_vie
   l.header_ = std::string(style.headerBefore) + std::string(name) + std::string(style.headerAfter) +
               std::to_string(image.size) + std::string(style.headerEnd);
   l.headerAscii_ = Ascii(l.header_);
-  l.image_ = std::move(image);
-  l.indent_ = indent;
-  l.per_ = perLine > 0 ? perLine : (l.image_.size ? l.image_.size : 1);
-  l.valueLines_ = (l.image_.size + l.per_ - 1) / l.per_;
+  l.Shape(std::move(image), indent, perLine);
   return l;
 }
 
 Listing Listing::Preview(ImageView image, std::size_t indent, std::size_t perLine) {
   Listing l;
   l.header_ = "Binary-File[1.." + std::to_string(image.size) + "] :";
-  l.image_ = std::move(image);
-  l.indent_ = indent;
-  l.per_ = perLine > 0 ? perLine : (l.image_.size ? l.image_.size : 1);
-  l.valueLines_ = (l.image_.size + l.per_ - 1) / l.per_;
+  l.Shape(std::move(image), indent, perLine);
   return l;
+}
+
+void Listing::Shape(ImageView image, std::size_t indent, std::size_t perLine) {
+  image_ = std::move(image);
+  indent_ = indent;
+  // 0 values a line: all of them on one.
+  per_ = perLine > 0 ? perLine : (image_.size ? image_.size : 1);
+  valueLines_ = (image_.size + per_ - 1) / per_;
 }
 
 std::size_t Listing::ValueCount(std::size_t line) const {

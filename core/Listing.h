@@ -69,6 +69,7 @@ class Listing {
 
  private:
   Listing() = default;
+  void Shape(ImageView image, std::size_t indent, std::size_t perLine);
   std::size_t ValueCount(std::size_t line) const;
   std::string_view Frame(std::size_t i) const;
 

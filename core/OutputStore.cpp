@@ -124,29 +124,17 @@ void RemoveHandlers() {
 // size keep the answer to Ctrl+C prompt.
 constexpr std::size_t kStep = std::size_t{1} << 20;
 
-// Writes everything; 0 or the error code.
-int WriteAll(int fd, const char* p, std::size_t left) {
+// Writes everything at offset `at`, or at the file's position when `at` is
+// negative; 0 or the error code.
+int WriteAll(int fd, const char* p, std::size_t left, off_t at = -1) {
   while (left > 0) {
     std::size_t step = left < kStep ? left : kStep;
-    ssize_t put = ::write(fd, p, step);
+    ssize_t put = at < 0 ? ::write(fd, p, step) : ::pwrite(fd, p, step, at);
     if (put < 0 && errno == EINTR) continue;
     if (put < 0) return errno;
     if (put == 0) return ENOSPC;
     p += put;
-    left -= static_cast<std::size_t>(put);
-  }
-  return 0;
-}
-
-int WriteAllAt(int fd, const char* p, std::size_t left, off_t at) {
-  while (left > 0) {
-    std::size_t step = left < kStep ? left : kStep;
-    ssize_t put = ::pwrite(fd, p, step, at);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return errno;
-    if (put == 0) return ENOSPC;
-    p += put;
-    at += put;
+    if (at >= 0) at += put;
     left -= static_cast<std::size_t>(put);
   }
   return 0;
@@ -435,7 +423,7 @@ void OutputStore::Write(std::string_view chunk) {
       error = WriteAll(fd_, chunk.data(), chunk.size());
       break;
     case Plan::InPlace:
-      error = WriteAllAt(fd_, chunk.data(), chunk.size(), static_cast<off_t>(written_));
+      error = WriteAll(fd_, chunk.data(), chunk.size(), static_cast<off_t>(written_));
       break;
   }
   if (error) Fail(error);

@@ -74,7 +74,7 @@ void PageBuffer::Reserve(std::size_t bytes) {
   std::size_t before = static_cast<std::size_t>(start - static_cast<char*>(raw));
   if (before) ::munmap(raw, before);
   if (kHugePage - before) ::munmap(start + size, kHugePage - before);
-  ::madvise(start, size, MADV_HUGEPAGE);
+  AdviseHugePages(start, size);
   if (capacity_) std::memcpy(start, data_, capacity_);
   std::free(data_);
   data_ = start;

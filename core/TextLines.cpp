@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Errors.h"
+
 std::string_view TextLines::Plain(std::size_t p) const {
   const auto* ends = reinterpret_cast<const std::size_t*>(ends_.Data());
   std::size_t begin = p == 0 ? 0 : ends[p - 1];
@@ -81,7 +83,8 @@ void TextLines::AddPlain(std::size_t indent, std::string_view text) {
   longest_ = std::max(longest_, length);
 }
 
-void TextLines::AddListing(Listing listing) {
+void TextLines::AddListing(Listing listing, std::size_t inputBytes) {
+  EnsureResultFits(listing.TextBytes(0, listing.Count(), 2), inputBytes);
   const std::size_t n = listing.Count();
   longest_ = std::max(longest_, listing.Longest());
   listings_.push_back(std::move(listing));

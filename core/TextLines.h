@@ -35,7 +35,9 @@ class TextLines {
   void Add(std::string_view line);
   // Adds `indent` blanks and then the text as one line.
   void AddIndented(std::size_t indent, std::string_view text);
-  void AddListing(Listing listing);
+  // Throws OutOfMemoryError, adding nothing, for a text of absurd size
+  // (see EnsureResultFits); `inputBytes` is what it is made from.
+  void AddListing(Listing listing, std::size_t inputBytes);
 
   // Bytes of lines [first, end) with a line end of that size after each.
   std::uint64_t TextBytes(std::size_t lineEnd, std::size_t first = 0, std::size_t end = SIZE_MAX) const;

@@ -43,7 +43,7 @@ TEST(Listing, LinesStreamAndPartsAgreeAtTheEdges) {
     Bytes image = Image(bytes);
     for (const ArrayStyle* style : {&ArrayStyle::Pascal(), &ArrayStyle::C()}) {
       TextLines lines;
-      lines.AddListing(Listing::Array(*style, image.View(), "T", s.indent, s.perLine));
+      lines.AddListing(Listing::Array(*style, image.View(), "T", s.indent, s.perLine), image.size());
       ExpectConsistent(lines);
       for (std::size_t i = 0; i < lines.Count(); ++i) {
         const std::string line = lines.Line(i);
@@ -60,7 +60,7 @@ TEST(Listing, LinesLongerThanAChunkPassInPieces) {
   // A 3 MB indent and all values on one line of 1.5 MB.
   Bytes image = Image(std::string(250000, '\x5a'));
   TextLines lines;
-  lines.AddListing(Listing::Array(ArrayStyle::C(), image.View(), "Big", 3000000, 0));
+  lines.AddListing(Listing::Array(ArrayStyle::C(), image.View(), "Big", 3000000, 0), image.size());
   ExpectConsistent(lines);
   EXPECT_EQ(lines.LinePart(2, 2999998, 3000010), "  0x5A, 0x5A");
   EXPECT_EQ(lines.LongestLine(), 3000000 + 250000 * 6 - 2);
@@ -80,7 +80,7 @@ TEST(Listing, PlainLinesAndListingsKeepTheirOrder) {
   Bytes image = Image("\x07\x41");
   TextLines lines;
   lines.Add("first");
-  lines.AddListing(Listing::Preview(image.View(), 1, 1));
+  lines.AddListing(Listing::Preview(image.View(), 1, 1), image.size());
   lines.Add("last");
   EXPECT_EQ(lines.ToVector(),
             (std::vector<std::string>{"first", " Binary-File[1..2] :", " (", " \x07", " A", " );", "last"}));

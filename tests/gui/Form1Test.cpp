@@ -394,7 +394,7 @@ class Form1Test : public QObject {
     const std::string bytes("\x07\x1B\x00\x7F\x0A", 5);
     Bytes image;
     image.Assign({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    lines->AddListing(Listing::Preview(image.View(), 0, 1));
+    lines->AddListing(Listing::Preview(image.View(), 0, 1), image.size());
     view.AppendAll(lines);
     view.show();
     const QImage shot = view.viewport()->grab().toImage();
