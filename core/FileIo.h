@@ -28,7 +28,7 @@ class InputFile {
 
  private:
   std::string name_;
-  int fd_;
+  std::intptr_t fd_;
   bool regular_ = false;
 };
 

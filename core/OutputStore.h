@@ -1,6 +1,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,31 +51,9 @@ class OutputStore {
   void Commit();
 
  private:
-  enum class Plan { New, Append, Replace, InPlace, Stream };
-
-  void Open();
-  bool LockExisting(const std::string& target, int flags);
-  void PlanOverwrite();
-  void CommitNew();
-  void InstallStaging();
-  [[noreturn]] void Fail(int error);
-  void Arm(int kind);
-  void Disarm();
-  void CloseAll();
-
-  std::string name_;
-  bool overwrite_;
-  Plan plan_ = Plan::New;
-  std::string target_;   // the file itself, symlinks resolved
-  std::string dir_;      // its folder, for the staging file
-  int fd_ = -1;          // the target, locked
-  int staging_ = -1;     // the new content, before it takes the target's place
-  int backup_ = -1;      // the old content, while writing in place
-  std::string tempPath_; // the staging file's name, when it has one
-  long long startSize_ = 0;
-  long long written_ = 0;
-  int undo_ = -1;        // this store's slot in the signal handler's list
-  bool committed_ = false;
+  // The system's half: one for each system the program is built for.
+  class Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 // A whole store in one call: every chunk in order, then commit.

@@ -1,25 +1,22 @@
 #include "PageBuffer.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "platform/System.h"
+
 namespace {
 
+// Below this, the C heap: a mapping per small block wastes the address space.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 }  // namespace
 
-void AdviseHugePages(void* data, std::size_t bytes) {
-  auto begin = RoundUp(reinterpret_cast<std::size_t>(data), kHugePage);
-  auto end = (reinterpret_cast<std::size_t>(data) + bytes) / kHugePage * kHugePage;
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
+void AdviseHugePages(void* data, std::size_t bytes) { sys::AdviseHugePages(data, bytes); }
 
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept { Swap(other); }
 
@@ -41,7 +38,7 @@ void PageBuffer::Swap(PageBuffer& other) noexcept {
 
 void PageBuffer::Release() {
   if (mapped_)
-    ::munmap(data_, capacity_);
+    sys::UnmapPages(data_, capacity_);
   else
     std::free(data_);
   data_ = nullptr;
@@ -58,26 +55,20 @@ void PageBuffer::Reserve(std::size_t bytes) {
     capacity_ = bytes;
     return;
   }
-  std::size_t size = RoundUp(bytes, kHugePage);
+  std::size_t size = RoundUp(bytes, sys::PageBlock());
   if (mapped_) {
-    void* p = ::mremap(data_, capacity_, size, MREMAP_MAYMOVE);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<char*>(p);
-    capacity_ = size;
-    return;
+    if (void* p = sys::RemapPages(data_, capacity_, size)) {
+      data_ = static_cast<char*>(p);
+      capacity_ = size;
+      return;
+    }
   }
-  // Map one huge page more than needed so the block can start on a huge
-  // page boundary.
-  void* raw = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) throw std::bad_alloc();
-  char* start = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::size_t>(raw), kHugePage));
-  std::size_t before = static_cast<std::size_t>(start - static_cast<char*>(raw));
-  if (before) ::munmap(raw, before);
-  if (kHugePage - before) ::munmap(start + size, kHugePage - before);
-  AdviseHugePages(start, size);
-  if (capacity_) std::memcpy(start, data_, capacity_);
-  std::free(data_);
-  data_ = start;
+  // A fresh block, the content copied over where the system cannot grow one.
+  void* p = sys::MapPages(size);
+  if (!p) throw std::bad_alloc();
+  if (capacity_) std::memcpy(p, data_, capacity_);
+  Release();
+  data_ = static_cast<char*>(p);
   capacity_ = size;
   mapped_ = true;
 }

@@ -1,13 +1,12 @@
 // Tabulatrix: the window program.
 
 #include <QApplication>
-#include <csignal>
 
 #include "Unit1.h"
+#include "platform/System.h"
 
 int main(int argc, char** argv) {
-  // A file size limit must fail the write (and be reported), not kill us.
-  std::signal(SIGXFSZ, SIG_IGN);
+  sys::PrepareProcess();
   // The toolkit gets the program's name only: every argument goes through
   // the switch table. Its own settings come from its environment variables
   // (QT_QPA_PLATFORM, QT_STYLE_OVERRIDE, QT_SCALE_FACTOR ...).
@@ -16,7 +15,7 @@ int main(int argc, char** argv) {
   QApplication app(toolkitArgc, toolkitArgv);
   QApplication::setApplicationName(QStringLiteral("Tabulatrix"));
   QApplication::setWindowIcon(ProgramIcon());
-  TForm1 Form1(std::vector<std::string>(argv + 1, argv + argc));
+  TForm1 Form1(sys::ProgramArguments(argc, argv));
   Form1.show();
   const int status = app.exec();
   return status ? status : Form1.ExitStatus();
