@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "Convert.h"
 #include "Errors.h"
@@ -40,7 +39,9 @@ TEST(BinLoader, ControlAndEndOfFileBytesAreData) {
 TEST(BinLoader, ReadOnlyFileLoads) {
   TempDir dir;
   WriteFile(dir.Path("ro.bin"), "ab");
-  ::chmod(dir.Path("ro.bin").c_str(), 0444);
+  std::filesystem::permissions(dir.Path("ro.bin"), std::filesystem::perms::owner_read |
+                                                     std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::others_read);
   State state;
   EXPECT_TRUE(LoadBinFile(state, dir.Path("ro.bin")));
   EXPECT_EQ(ImageText(state), "ab");
@@ -54,17 +55,6 @@ TEST(BinLoader, MissingEmptyOrDirectoryNameIsTheErrorLineAndKeepsTheImage) {
     EXPECT_FALSE(LoadBinFile(state, name)) << name;
     EXPECT_EQ(state.OutputLines->ToVector(), std::vector<std::string>{"Error while Load-Bin-File"});
     EXPECT_EQ(state.ByteImage.ToVector(), (std::vector<std::uint8_t>{1, 2}));
-  }
-}
-
-TEST(BinLoader, ReadErrorIsAnIoError) {
-  // Reading this file at offset 0 fails with EIO.
-  State state;
-  try {
-    LoadBinFile(state, "/proc/self/mem");
-    FAIL() << "no error";
-  } catch (const InOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "I/O error 5");
   }
 }
 

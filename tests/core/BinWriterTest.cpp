@@ -83,31 +83,4 @@ TEST_F(Mhx2binFixture, BadNumberLeavesAnExistingFileAlone) {
   EXPECT_EQ(ReadFile(Out()), "kept");
 }
 
-struct BinJob {
-  std::string output;
-  bool overwrite;
-};
-
-int WriteBinInChild(void* arg) {
-  auto* job = static_cast<BinJob*>(arg);
-  State state;
-  state.ByteImage.Assign(std::vector<std::uint8_t>(5000, 0x42));
-  try {
-    WriteBinFile(state, 0, 16, job->output, job->overwrite);
-  } catch (const InOutError& e) {
-    return std::string(e.what()) == "Disk full" ? 42 : 1;
-  }
-  return 0;
-}
-
-TEST(WriteBinFile, WriteThatFailsPartWayLeavesTheFileAsItWas) {
-  for (bool overwrite : {false, true}) {
-    TempDir dir;
-    WriteFile(dir.Path("out.bin"), "before");
-    BinJob job{dir.Path("out.bin"), overwrite};
-    EXPECT_EQ(InChildWithFileLimit(1000, WriteBinInChild, &job), 42);
-    EXPECT_EQ(ReadFile(dir.Path("out.bin")), "before") << "overwrite " << overwrite;
-  }
-}
-
 }  // namespace

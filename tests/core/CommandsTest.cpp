@@ -1,9 +1,4 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 
 #include "Convert.h"
 #include "Errors.h"
@@ -56,28 +51,20 @@ TEST_F(CommandFixture, AppendCollectsBlocksEachWithOneEmptyLine) {
 TEST_F(CommandFixture, OverwriteKeepsOnlyTheLastBlockAndThePermissionBits) {
   state.Settings.OutputFile = Out();
   WriteFile(Out(), "old content that is longer than nothing");
-  ::chmod(Out().c_str(), 0640);
+  const auto mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                    std::filesystem::perms::group_read;
+  std::filesystem::permissions(Out(), mode);
   state.OverwriteFlag = true;
   do_Bin2c(state);
   do_Bin2c(state);
   EXPECT_EQ(ReadFile(Out()), CrLf(kSixC) + "\r\n");
-  struct stat st;
-  ASSERT_EQ(::stat(Out().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0640u);
+#ifndef _WIN32  // Windows keeps only the read-only flag of these
+  EXPECT_EQ(std::filesystem::status(Out()).permissions(), mode);
+#endif
   // Nothing is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(Out()).parent_path()),
                           std::filesystem::directory_iterator()),
             2);
-}
-
-TEST_F(CommandFixture, OverwriteOfASymlinkReplacesItsTarget) {
-  WriteFile(dir.Path("real.txt"), "old");
-  std::filesystem::create_symlink(dir.Path("real.txt"), Out());
-  state.Settings.OutputFile = Out();
-  state.OverwriteFlag = true;
-  do_Bin2c(state);
-  EXPECT_TRUE(std::filesystem::is_symlink(Out()));
-  EXPECT_EQ(ReadFile(dir.Path("real.txt")), CrLf(kSixC) + "\r\n");
 }
 
 TEST_F(CommandFixture, MissingInputShowsTheErrorLineAndStoresNothing) {
@@ -162,80 +149,6 @@ TEST_F(CommandFixture, OutputNameThatIsADirectoryIsAccessDenied) {
     EXPECT_EQ(std::string(e.what()), "File access denied");
   }
   EXPECT_EQ(log.lines, kSixC);  // shown before the store failed
-}
-
-TEST_F(CommandFixture, FullDeviceIsDiskFull) {
-  state.Settings.OutputFile = "/dev/full";
-  for (bool overwrite : {false, true}) {
-    state.OverwriteFlag = overwrite;
-    try {
-      do_Bin2c(state);
-      FAIL() << "no error";
-    } catch (const InOutError& e) {
-      EXPECT_EQ(std::string(e.what()), "Disk full");
-    }
-  }
-}
-
-// A write that fails part way (the file size limit stops it after a few
-// bytes) must leave the output file exactly as it was.
-struct LimitCase {
-  const char* what;
-  bool exists;
-  bool overwrite;
-};
-
-class FailingWrite : public testing::TestWithParam<LimitCase> {};
-
-struct ChildJob {
-  std::string input;
-  std::string output;
-  bool overwrite;
-};
-
-int StoreInChild(void* arg) {
-  auto* job = static_cast<ChildJob*>(arg);
-  State state;
-  state.Settings.InputFile = job->input;
-  state.Settings.OutputFile = job->output;
-  state.OverwriteFlag = job->overwrite;
-  try {
-    do_Bin2c(state);
-  } catch (const InOutError& e) {
-    return std::string(e.what()) == "Disk full" ? 42 : 1;
-  }
-  return 0;
-}
-
-TEST_P(FailingWrite, LeavesTheFileAsItWas) {
-  TempDir dir;
-  WriteFile(dir.Path("in.bin"), std::string(4096, 'x'));
-  const std::string before = "0123456789";
-  if (GetParam().exists) WriteFile(dir.Path("out.c"), before);
-  ChildJob job{dir.Path("in.bin"), dir.Path("out.c"), GetParam().overwrite};
-  EXPECT_EQ(InChildWithFileLimit(before.size() + 100, StoreInChild, &job), 42);
-  if (GetParam().exists)
-    EXPECT_EQ(ReadFile(dir.Path("out.c")), before);
-  else
-    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.c")));
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(dir.Path("in.bin")).parent_path()),
-                          std::filesystem::directory_iterator()),
-            GetParam().exists ? 2 : 1);
-}
-
-INSTANTIATE_TEST_SUITE_P(Modes, FailingWrite,
-                         testing::Values(LimitCase{"append", true, false}, LimitCase{"overwrite", true, true},
-                                         LimitCase{"new_file", false, false}),
-                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.what); });
-
-TEST(ErrorTexts, SystemCodesMapToTheUserTexts) {
-  EXPECT_EQ(IoErrorText(ENOENT), "File not found");
-  EXPECT_EQ(IoErrorText(EACCES), "File access denied");
-  EXPECT_EQ(IoErrorText(EISDIR), "File access denied");
-  EXPECT_EQ(IoErrorText(ENOSPC), "Disk full");
-  EXPECT_EQ(IoErrorText(EFBIG), "Disk full");
-  EXPECT_EQ(IoErrorText(EMFILE), "Too many open files");
-  EXPECT_EQ(IoErrorText(EIO), "I/O error 5");
 }
 
 TEST(ErrorTexts, FullStopOnlyAfterCharactersThatSortAfterIt) {

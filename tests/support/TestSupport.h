@@ -8,6 +8,10 @@
 
 #include "State.h"
 
+// Names in the tests are UTF-8 text, as in the program.
+std::filesystem::path FsPath(const std::string& name);
+std::string Utf8Name(const std::filesystem::path& path);
+
 // A fresh folder for one test, removed with everything in it afterwards.
 class TempDir {
  public:
@@ -15,7 +19,7 @@ class TempDir {
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Path(const std::string& name) const { return Utf8Name(dir_ / FsPath(name)); }
 
  private:
   std::filesystem::path dir_;
@@ -40,10 +44,6 @@ class RecordingLog : public LogArea {
 // Lines joined with CR LF after each, as they stand in an output file.
 std::string CrLf(const std::vector<std::string>& lines);
 
-// Runs fn in a child process whose files may grow to at most `limit` bytes;
-// returns the child's exit status (fn's result).
-int InChildWithFileLimit(unsigned long long limit, int (*fn)(void*), void* arg);
-
 struct CliRun {
   int status;  // the exit status, or 128 + the signal that ended it
   std::string out;
@@ -51,11 +51,11 @@ struct CliRun {
 };
 
 struct CliOptions {
-  // Limits for the program's process (0: none).
+  // Limits for the program's process (0: none); POSIX only.
   unsigned long long fileSize = 0;
   unsigned long long addressSpace = 0;
   // Run as the user nobody when the tests run as root (through setpriv),
-  // so that permissions hold as they do for any user.
+  // so that permissions hold as they do for any user; POSIX only.
   bool unprivileged = false;
   // Standard input: a pipe that carries this text, when set; standard
   // output goes to `stdoutPath` (appended) when one is named.
@@ -66,6 +66,7 @@ struct CliOptions {
 // A started run of the built tabulatrix-cli.
 struct CliProcess {
   int pid;
+  void* handle = nullptr;  // Windows: the process, until finished
   std::string outPath;
   std::string errPath;
   bool ownOut;
@@ -79,9 +80,3 @@ CliRun FinishCli(const CliProcess& process);
 // the program runs.
 CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options = {},
               const std::function<void(int pid)>& during = {});
-
-// Bytes the process has written so far (to any file), or -1 once it is gone.
-long long BytesWritten(int pid);
-
-// True when the tests run as root.
-bool RunningAsRoot();

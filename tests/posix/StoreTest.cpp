@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "PosixProcess.h"
 #include "TestSupport.h"
 
 namespace {

@@ -1,0 +1,155 @@
+#include "System.h"
+
+#include <cstring>
+
+#include "Errors.h"
+#include "Switches.h"
+#include "Win32.h"
+
+namespace sys {
+
+namespace win32 {
+
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  for (UINT page : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+    DWORD flags = page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    int n = ::MultiByteToWideChar(page, flags, text.data(), size, nullptr, 0);
+    if (n <= 0) continue;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    ::MultiByteToWideChar(page, flags, text.data(), size, wide.data(), n);
+    return wide;
+  }
+  return {};
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), n, nullptr, nullptr);
+  return utf8;
+}
+
+std::wstring FileName(const std::string& name) {
+  std::wstring wide = Wide(name);
+  // Room for the store's ".tbx-XXXXXX" beside the file.
+  if (wide.size() < MAX_PATH - 20 || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+}  // namespace win32
+
+using win32::FileName;
+
+const char* const kConsoleLineBreak = "\r\n";
+
+void PrepareProcess() {
+  // A build server has no one to answer "insert a disk" or a crash dialog.
+  ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  // The command line as typed, in UTF-16: argv has it in the ANSI code
+  // page, where letters outside it are lost.
+  std::vector<std::string> args = SplitCommandLine(win32::Utf8(::GetCommandLineW()));
+  if (!args.empty()) args.erase(args.begin());
+  return args;
+}
+
+void WriteStandard(int stream, std::string_view bytes) {
+  HANDLE out = ::GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) throw InOutError(ERROR_INVALID_HANDLE);
+  const char* data = bytes.data();
+  std::size_t size = bytes.size();
+  while (size > 0) {
+    DWORD step = size < (1U << 20) ? static_cast<DWORD>(size) : (1U << 20);
+    DWORD put = 0;
+    if (!::WriteFile(out, data, step, &put, nullptr)) throw InOutError(static_cast<int>(::GetLastError()));
+    if (put == 0) throw InOutError(ERROR_DISK_FULL);
+    data += put;
+    size -= put;
+  }
+}
+
+bool IsExistingFile(const std::string& name) {
+  if (name.empty()) return false;
+  DWORD attributes = ::GetFileAttributesW(FileName(name).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+OpenedInput OpenInput(const std::string& name) {
+  HANDLE file = ::CreateFileW(FileName(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (file == INVALID_HANDLE_VALUE) throw InOutError(static_cast<int>(::GetLastError()), name);
+  return {reinterpret_cast<Handle>(file), ::GetFileType(file) == FILE_TYPE_DISK};
+}
+
+std::uint64_t InputSize(Handle file, const std::string& name) {
+  HANDLE h = reinterpret_cast<HANDLE>(file);
+  if (::GetFileType(h) != FILE_TYPE_DISK) return 0;
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(h, &size)) throw InOutError(static_cast<int>(::GetLastError()), name);
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t ReadInput(Handle file, void* buffer, std::size_t n, const std::string& name) {
+  DWORD step = n < (1U << 30) ? static_cast<DWORD>(n) : (1U << 30);
+  DWORD got = 0;
+  if (::ReadFile(reinterpret_cast<HANDLE>(file), buffer, step, &got, nullptr)) return got;
+  DWORD error = ::GetLastError();
+  // The writer of a pipe closed it: that is the input's end.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+  throw InOutError(static_cast<int>(error), name);
+}
+
+void CloseInput(Handle file) {
+  if (file != -1) ::CloseHandle(reinterpret_cast<HANDLE>(file));
+}
+
+unsigned long long AvailableMemory() {
+  MEMORYSTATUSEX status;
+  status.dwLength = sizeof status;
+  if (!::GlobalMemoryStatusEx(&status)) return ~0ULL;
+  // A 32-bit address space may be the tighter limit.
+  return status.ullAvailPhys < status.ullAvailVirtual ? status.ullAvailPhys : status.ullAvailVirtual;
+}
+
+std::size_t PageBlock() { return std::size_t{64} << 10; }
+
+void AdviseHugePages(void*, std::size_t) {}
+
+void* MapPages(std::size_t bytes) {
+  return ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void* RemapPages(void*, std::size_t, std::size_t) { return nullptr; }
+
+void UnmapPages(void* block, std::size_t) { ::VirtualFree(block, 0, MEM_RELEASE); }
+
+std::string IoErrorText(int errorCode) {
+  switch (errorCode) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return "File not found";
+    case ERROR_ACCESS_DENIED:
+      return "File access denied";
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return "Disk full";
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return "Too many open files";
+    default:
+      return "I/O error " + std::to_string(errorCode);
+  }
+}
+
+}  // namespace sys

@@ -1,0 +1,27 @@
+#pragma once
+
+// Text at the boundary to the Windows API, for the two Windows files of the
+// seam.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+namespace sys::win32 {
+
+// UTF-8 where the text is valid UTF-8, else the ANSI code page (names kept
+// from older files or typed in that page).
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& text);
+
+// A name as the file functions take it: long names (a deep folder, a name
+// of 250 letters) get the \\?\ form, which has no MAX_PATH limit.
+std::wstring FileName(const std::string& name);
+
+}  // namespace sys::win32

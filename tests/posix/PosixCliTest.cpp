@@ -1,0 +1,37 @@
+// The program on POSIX devices and files the other systems do not have.
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+TEST(PosixCli, DeviceErrorsAreOneLineAndTouchNoFile) {
+  TempDir dir;
+  WriteFile(dir.Path("a.bin"), "abc");
+  WriteFile(dir.Path("keep.c"), "keep");
+  struct ErrCase {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const ErrCase& c : std::vector<ErrCase>{
+           {{"-file:a.bin", "-out:/dev/full", "-overwrite", "-bin2c"}, "tabulatrix-cli: /dev/full: Disk full.\n"},
+           {{"-file:/proc/self/mem", "-out:keep.c", "-bin2c"}, "tabulatrix-cli: /proc/self/mem: I/O error 5.\n"},
+       }) {
+    CliRun run = RunCli(dir, c.args);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");
+}
+
+TEST(PosixCli, FullStandardOutputIsReported) {
+  TempDir dir;
+  WriteFile(dir.Path("a.bin"), "abc");
+  CliRun run = RunCli(dir, {"-file:a.bin", "-bin2c"}, CliOptions{.stdoutPath = "/dev/full"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tabulatrix-cli: Disk full.\n");
+}
+
+}  // namespace

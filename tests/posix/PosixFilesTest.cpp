@@ -1,0 +1,156 @@
+// What the core does with POSIX files the other systems do not have: devices,
+// symbolic links, errno codes, a file size limit.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "Convert.h"
+#include "Errors.h"
+#include "PosixProcess.h"
+#include "TestSupport.h"
+
+namespace {
+
+const std::vector<std::string> kSixC{"  const unsigned char My_Array[6] =", "  {", "  0x00, 0x01, 0x02, 0x03,",
+                                     "  0x04, 0x05", "  };"};
+
+// A state with a six-byte input file, spaces 2, four values a line.
+struct PosixFiles : testing::Test {
+  PosixFiles() {
+    WriteFile(dir.Path("six.bin"), std::string("\0\1\2\3\4\5", 6));
+    state.Log = &log;
+    state.Settings.InputFile = dir.Path("six.bin");
+    state.Settings.Spaces = "2";
+    state.Settings.ValuesPerLine = "4";
+  }
+  std::string Out() const { return dir.Path("out.txt"); }
+
+  TempDir dir;
+  RecordingLog log;
+  State state;
+};
+
+TEST_F(PosixFiles, OverwriteOfASymlinkReplacesItsTarget) {
+  WriteFile(dir.Path("real.txt"), "old");
+  std::filesystem::create_symlink(dir.Path("real.txt"), Out());
+  state.Settings.OutputFile = Out();
+  state.OverwriteFlag = true;
+  do_Bin2c(state);
+  EXPECT_TRUE(std::filesystem::is_symlink(Out()));
+  EXPECT_EQ(ReadFile(dir.Path("real.txt")), CrLf(kSixC) + "\r\n");
+}
+
+TEST_F(PosixFiles, FullDeviceIsDiskFull) {
+  state.Settings.OutputFile = "/dev/full";
+  for (bool overwrite : {false, true}) {
+    state.OverwriteFlag = overwrite;
+    try {
+      do_Bin2c(state);
+      FAIL() << "no error";
+    } catch (const InOutError& e) {
+      EXPECT_EQ(std::string(e.what()), "Disk full");
+    }
+  }
+}
+
+// A write that fails part way (the file size limit stops it after a few
+// bytes) must leave the output file exactly as it was.
+struct LimitCase {
+  const char* what;
+  bool exists;
+  bool overwrite;
+};
+
+class FailingWrite : public testing::TestWithParam<LimitCase> {};
+
+struct ChildJob {
+  std::string input;
+  std::string output;
+  bool overwrite;
+};
+
+int StoreInChild(void* arg) {
+  auto* job = static_cast<ChildJob*>(arg);
+  State state;
+  state.Settings.InputFile = job->input;
+  state.Settings.OutputFile = job->output;
+  state.OverwriteFlag = job->overwrite;
+  try {
+    do_Bin2c(state);
+  } catch (const InOutError& e) {
+    return std::string(e.what()) == "Disk full" ? 42 : 1;
+  }
+  return 0;
+}
+
+TEST_P(FailingWrite, LeavesTheFileAsItWas) {
+  TempDir dir;
+  WriteFile(dir.Path("in.bin"), std::string(4096, 'x'));
+  const std::string before = "0123456789";
+  if (GetParam().exists) WriteFile(dir.Path("out.c"), before);
+  ChildJob job{dir.Path("in.bin"), dir.Path("out.c"), GetParam().overwrite};
+  EXPECT_EQ(InChildWithFileLimit(before.size() + 100, StoreInChild, &job), 42);
+  if (GetParam().exists)
+    EXPECT_EQ(ReadFile(dir.Path("out.c")), before);
+  else
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("out.c")));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(dir.Path("in.bin")).parent_path()),
+                          std::filesystem::directory_iterator()),
+            GetParam().exists ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FailingWrite,
+                         testing::Values(LimitCase{"append", true, false}, LimitCase{"overwrite", true, true},
+                                         LimitCase{"new_file", false, false}),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.what); });
+
+TEST(PosixErrors, SystemCodesMapToTheUserTexts) {
+  EXPECT_EQ(IoErrorText(ENOENT), "File not found");
+  EXPECT_EQ(IoErrorText(EACCES), "File access denied");
+  EXPECT_EQ(IoErrorText(EISDIR), "File access denied");
+  EXPECT_EQ(IoErrorText(ENOSPC), "Disk full");
+  EXPECT_EQ(IoErrorText(EFBIG), "Disk full");
+  EXPECT_EQ(IoErrorText(EMFILE), "Too many open files");
+  EXPECT_EQ(IoErrorText(EIO), "I/O error 5");
+}
+
+TEST(PosixErrors, ReadErrorIsAnIoError) {
+  // Reading this file at offset 0 fails with EIO.
+  State state;
+  try {
+    LoadBinFile(state, "/proc/self/mem");
+    FAIL() << "no error";
+  } catch (const InOutError& e) {
+    EXPECT_EQ(std::string(e.what()), "I/O error 5");
+  }
+}
+
+struct BinJob {
+  std::string output;
+  bool overwrite;
+};
+
+int WriteBinInChild(void* arg) {
+  auto* job = static_cast<BinJob*>(arg);
+  State state;
+  state.ByteImage.Assign(std::vector<std::uint8_t>(5000, 0x42));
+  try {
+    WriteBinFile(state, 0, 16, job->output, job->overwrite);
+  } catch (const InOutError& e) {
+    return std::string(e.what()) == "Disk full" ? 42 : 1;
+  }
+  return 0;
+}
+
+TEST(PosixErrors, BinaryWriteThatFailsPartWayLeavesTheFileAsItWas) {
+  for (bool overwrite : {false, true}) {
+    TempDir dir;
+    WriteFile(dir.Path("out.bin"), "before");
+    BinJob job{dir.Path("out.bin"), overwrite};
+    EXPECT_EQ(InChildWithFileLimit(1000, WriteBinInChild, &job), 42);
+    EXPECT_EQ(ReadFile(dir.Path("out.bin")), "before") << "overwrite " << overwrite;
+  }
+}
+
+}  // namespace
