@@ -39,6 +39,13 @@
 //                       (/dev/stdout, /dev/fd/N): written in place, appended
 //                       with O_APPEND; nothing to roll back.
 //
+// On Windows the same holds, by the system's own means: a staging file
+// beside the target under a short name, MoveFileExW for a new file,
+// ReplaceFileW for an overwrite, LockFileEx on one byte far beyond the text
+// for taking turns, a backup that deletes itself on close for writing in
+// place, and Ctrl+C, Ctrl+Break or closing the console in place of the
+// signals. Devices (NUL, CON) are written as they come.
+//
 // Every failure throws InOutError carrying the output's name.
 class OutputStore {
  public:

@@ -4,13 +4,13 @@
 // the target writes as a well-formed file amid skipped lines, and the loaded
 // image must be the one the records describe.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,7 +20,10 @@
 namespace {
 
 const std::string& FilePath() {
-  static const std::string path = "/tmp/fuzz-mhx-" + std::to_string(::getpid()) + ".mhx";
+  // One file per fuzzing process.
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("fuzz-mhx-" + std::to_string(std::random_device{}()) + ".mhx"))
+          .string();
   return path;
 }
 

@@ -7,13 +7,18 @@
 #                                   the CMake example), the same under AddressSanitizer
 #                                   and UndefinedBehaviorSanitizer, the benchmark's
 #                                   output checks, the fuzz targets (FUZZ_SECONDS each,
-#                                   default 60) and the Debian package
+#                                   default 60), the Debian package and the windows step
+#   bash tools/quickstart.sh windows  tabulatrix-cli.exe cross-built with MinGW-w64, its
+#                                   core and CLI tests run under Wine, and its ZIP
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev fonts-liberation2)
 # What the test suite needs beyond the build.
 TEST_PACKAGES=(python3 srecord time valgrind clang libclang-rt-14-dev dpkg-dev file desktop-file-utils man-db)
+# The Windows build: the cross compiler, Wine to run its tests, GoogleTest's
+# sources to build it with that compiler.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 wine64 googletest)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 log() { printf '\n== %s\n' "$*"; }
@@ -54,6 +59,29 @@ run_tests() {
   return "$status"
 }
 
+# Cross-builds the CLI and its tests for Windows and runs them under Wine in
+# a Wine prefix of the build's own.
+windows() {
+  log "Windows build (MinGW-w64) and tests under Wine"
+  build build-windows -DCMAKE_TOOLCHAIN_FILE=tools/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DTABULATRIX_BUILD_GUI=OFF -DTABULATRIX_BUILD_TESTS=ON
+  export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
+  # The prefix is made once, before the tests start Wine in parallel.
+  [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+  run_tests build-windows
+  log "Windows package"
+  (cd build-windows && cpack -G ZIP >/dev/null)
+  local zip
+  zip=$(ls build-windows/tabulatrix-*-windows-x86_64.zip)
+  python3 - "$zip" <<'PY'
+import sys, zipfile
+names = [n.split("/", 1)[-1] for n in zipfile.ZipFile(sys.argv[1]).namelist()]
+missing = {"tabulatrix-cli.exe", "README.md"} - set(names)
+sys.exit(f"missing from the package: {sorted(missing)}" if missing else 0)
+PY
+  log "$zip: $(python3 -c 'import sys, zipfile; print(", ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")"
+}
+
 case "${1:-}" in
   run)
     ensure_packages
@@ -69,7 +97,7 @@ case "${1:-}" in
     fi
     ;;
   test)
-    ensure_packages "${TEST_PACKAGES[@]}"
+    ensure_packages "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
     log "release build and tests"
     # Tests on whatever an earlier configuration left in the cache.
     build build -DCMAKE_BUILD_TYPE=Release -DTABULATRIX_BUILD_TESTS=ON
@@ -85,9 +113,16 @@ case "${1:-}" in
     bash tools/fuzz.sh
     log "Debian package"
     bash tools/check-package.sh build
+    log "system headers"
+    bash tools/check-seam.sh
+    windows
+    ;;
+  windows)
+    ensure_packages "${WINDOWS_PACKAGES[@]}"
+    windows
     ;;
   *)
-    echo "usage: bash tools/quickstart.sh run|test" >&2
+    echo "usage: bash tools/quickstart.sh run|test|windows" >&2
     exit 2
     ;;
 esac

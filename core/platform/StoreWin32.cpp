@@ -16,7 +16,7 @@
 
 namespace {
 
-using sys::win32::FileName;
+using sys::win32::FullFileName;
 
 // Far beyond the end of any file, so the lock stops no one reading or
 // writing the text itself.
@@ -184,7 +184,7 @@ void OutputStore::Write(std::string_view chunk) { impl_->Write(chunk); }
 void OutputStore::Commit() { impl_->Commit(); }
 
 OutputStore::Impl::Impl(const std::string& name, bool overwrite)
-    : name_(name), overwrite_(overwrite), target_(FileName(name)) {
+    : name_(name), overwrite_(overwrite), target_(FullFileName(name)) {
   try {
     Open();
   } catch (...) {
@@ -206,7 +206,11 @@ void OutputStore::Impl::Open() {
     DWORD attributes = ::GetFileAttributesW(target_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       DWORD error = ::GetLastError();
-      if (error != ERROR_FILE_NOT_FOUND) Fail(error);
+      if (error != ERROR_FILE_NOT_FOUND) {
+        // Devices (NUL, CON, COM1) have no attributes but open.
+        if (LockExisting() && plan_ == Plan::Stream) return;
+        Fail(error);
+      }
       plan_ = Plan::New;
       staging_ = CreateStaging();
       if (staging_ == INVALID_HANDLE_VALUE) Fail(::GetLastError());

@@ -33,17 +33,41 @@ std::string Utf8(const std::wstring& text) {
   return utf8;
 }
 
-std::wstring FileName(const std::string& name) {
-  std::wstring wide = Wide(name);
-  // Room for the store's ".tbx-XXXXXX" beside the file.
-  if (wide.size() < MAX_PATH - 20 || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+namespace {
+
+std::wstring Full(const std::wstring& wide) {
   DWORD n = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (n == 0) return wide;
   std::wstring full(n, L'\0');
   n = ::GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
   full.resize(n);
+  return full;
+}
+
+bool HasLongForm(const std::wstring& wide) { return wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"); }
+
+std::wstring LongForm(const std::wstring& full) {
+  if (HasLongForm(full)) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
+}
+
+// Room for the store's ".tbx-XXXXXX" beside the file.
+constexpr std::size_t kShortEnough = MAX_PATH - 20;
+
+}  // namespace
+
+std::wstring FileName(const std::string& name) {
+  std::wstring wide = Wide(name);
+  if (wide.size() < kShortEnough || HasLongForm(wide)) return wide;
+  return LongForm(Full(wide));
+}
+
+std::wstring FullFileName(const std::string& name) {
+  std::wstring wide = Wide(name);
+  if (HasLongForm(wide)) return wide;
+  std::wstring full = Full(wide);
+  return full.size() < kShortEnough ? full : LongForm(full);
 }
 
 }  // namespace win32

@@ -23,5 +23,8 @@ std::string Utf8(const std::wstring& text);
 // A name as the file functions take it: long names (a deep folder, a name
 // of 250 letters) get the \\?\ form, which has no MAX_PATH limit.
 std::wstring FileName(const std::string& name);
+// The same, always from the drive or server down: the store names files
+// beside it and hands both names to calls that want them whole.
+std::wstring FullFileName(const std::string& name);
 
 }  // namespace sys::win32

@@ -89,13 +89,6 @@ CliRun FinishCli(const CliProcess& p) {
   return run;
 }
 
-CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options,
-              const std::function<void(int pid)>& during) {
-  CliProcess p = StartCli(dir, args, options);
-  if (during) during(p.pid);
-  return FinishCli(p);
-}
-
 long long BytesWritten(int pid) {
   std::ifstream io("/proc/" + std::to_string(pid) + "/io");
   std::string key;

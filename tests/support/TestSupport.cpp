@@ -54,3 +54,10 @@ std::string CrLf(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
+
+CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options,
+              const std::function<void(int pid)>& during) {
+  CliProcess p = StartCli(dir, args, options);
+  if (during) during(p.pid);
+  return FinishCli(p);
+}

@@ -1,0 +1,78 @@
+// The program on Windows: its command line, names and the lock that makes
+// runs take turns.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBlock = "const unsigned char My_Array[3] =\r\n{\r\n0x61, 0x62, 0x63\r\n};\r\n\r\n";
+
+struct WindowsCli : testing::Test {
+  WindowsCli() { WriteFile(dir.Path("a.bin"), "abc"); }
+  TempDir dir;
+};
+
+TEST_F(WindowsCli, CommandLineCarriesLettersBeyondAsciiBlanksAndDriveLetters) {
+  ASSERT_TRUE(fs::create_directory(FsPath(dir.Path("My Data"))));
+  WriteFile(dir.Path("My Data\\\xCE\xB1\xCE\xB2.bin"), "abc");
+  std::string input = Utf8Name(fs::absolute(FsPath(dir.Path("My Data\\\xCE\xB1\xCE\xB2.bin"))));
+  std::string output = Utf8Name(fs::absolute(FsPath(dir.Path("My Data\\\xD1\x8F \xE2\x82\xAC.c"))));
+  ASSERT_EQ(input[1], ':');
+  CliRun run = RunCli(dir, {"-file:" + input, "-out:" + output, "-spaces:0", "-values:8", "-bin2c"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ReadFile(output), kBlock);
+}
+
+TEST_F(WindowsCli, OutputOpenInAnotherProgramIsReportedAndKept) {
+  WriteFile(dir.Path("out.c"), "old");
+  HANDLE held = ::CreateFileW(FsPath(dir.Path("out.c")).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  CliRun run = RunCli(dir, {"-file:a.bin", "-out:out.c", "-overwrite", "-bin2c"});
+  ::CloseHandle(held);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tabulatrix-cli: out.c: I/O error 32.\r\n");
+  EXPECT_EQ(ReadFile(dir.Path("out.c")), "old");
+}
+
+TEST_F(WindowsCli, RunsOnOneFileTakeTurns) {
+  WriteFile(dir.Path("out.c"), "");
+  // The lock every store takes on the file: one byte far beyond its end.
+  HANDLE other = ::CreateFileW(FsPath(dir.Path("out.c")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED where{};
+  where.OffsetHigh = 0x7FFFFFFF;
+  ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where));
+  CliProcess run = StartCli(dir, {"-file:a.bin", "-out:out.c", "-spaces:0", "-values:8", "-bin2c"});
+  // While the other store holds the lock, this one waits and writes nothing.
+  EXPECT_EQ(::WaitForSingleObject(static_cast<HANDLE>(run.handle), 1500), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(ReadFile(dir.Path("out.c")), "");
+  ::UnlockFileEx(other, 0, 1, 0, &where);
+  ::CloseHandle(other);
+  CliRun done = FinishCli(run);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(ReadFile(dir.Path("out.c")), kBlock);
+}
+
+TEST_F(WindowsCli, DeviceNamesAreWrittenAsTheyCome) {
+  CliRun run = RunCli(dir, {"-file:a.bin", "-out:NUL", "-overwrite", "-bin2c"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace

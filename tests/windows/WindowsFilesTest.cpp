@@ -1,0 +1,125 @@
+// What the core does with Windows names, locks and error codes.
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Convert.h"
+#include "Errors.h"
+#include "TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSixC = CrLf({"const unsigned char My_Array[6] =", "{", "0x00, 0x01, 0x02, 0x03, 0x04, 0x05", "};"}) +
+                          "\r\n";
+
+// Names in a folder, UTF-8.
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(FsPath(dir.Path("")))) names.push_back(Utf8Name(e.path().filename()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct WindowsFiles : testing::Test {
+  WindowsFiles() {
+    WriteFile(dir.Path("six.bin"), std::string("\0\1\2\3\4\5", 6));
+    state.Log = &log;
+    state.Settings.InputFile = dir.Path("six.bin");
+    state.Settings.Spaces = "0";
+    state.Settings.ValuesPerLine = "8";
+  }
+  // Appends, appends again, then overwrites `output`; the file holds one,
+  // two, then one block, and nothing is left beside it.
+  void StoreThreeTimes(const std::string& output, const std::string& listedAs) {
+    state.Settings.OutputFile = output;
+    state.OverwriteFlag = false;
+    ASSERT_TRUE(do_Bin2c(state));
+    ASSERT_TRUE(do_Bin2c(state));
+    EXPECT_EQ(ReadFile(dir.Path(listedAs)), kSixC + kSixC);
+    state.OverwriteFlag = true;
+    ASSERT_TRUE(do_Bin2c(state));
+    EXPECT_EQ(ReadFile(dir.Path(listedAs)), kSixC);
+    std::vector<std::string> expected{listedAs, inputName};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(dir), expected);
+  }
+
+  TempDir dir;
+  std::string inputName = "six.bin";
+  RecordingLog log;
+  State state;
+};
+
+TEST(WindowsErrors, SystemCodesMapToTheUserTexts) {
+  struct Case {
+    int code;
+    const char* text;
+  };
+  for (const Case& c : {Case{ERROR_FILE_NOT_FOUND, "File not found"}, Case{ERROR_PATH_NOT_FOUND, "File not found"},
+                        Case{ERROR_ACCESS_DENIED, "File access denied"}, Case{ERROR_HANDLE_DISK_FULL, "Disk full"},
+                        Case{ERROR_DISK_FULL, "Disk full"}, Case{ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
+                        Case{ERROR_SHARING_VIOLATION, "I/O error 32"}, Case{ERROR_LOCK_VIOLATION, "I/O error 33"}})
+    EXPECT_EQ(IoErrorText(c.code), c.text) << c.code;
+}
+
+TEST_F(WindowsFiles, DriveLettersAndBothSlashes) {
+  std::string full = Utf8Name(fs::absolute(FsPath(dir.Path("out.c"))));
+  ASSERT_EQ(full[1], ':');
+  std::string slashes = full;
+  std::replace(slashes.begin(), slashes.end(), '\\', '/');
+  std::string backslashes = full;
+  std::replace(backslashes.begin(), backslashes.end(), '/', '\\');
+  StoreThreeTimes(slashes, "out.c");
+  fs::remove(FsPath(full));
+  StoreThreeTimes(backslashes, "out.c");
+}
+
+TEST_F(WindowsFiles, NamesWithLettersBeyondAscii) {
+  inputName = "Gr\xC3\xB6\xC3\x9F" "e.bin";
+  fs::rename(FsPath(dir.Path("six.bin")), FsPath(dir.Path(inputName)));
+  state.Settings.InputFile = dir.Path(inputName);
+  // Cyrillic and a euro sign: no single code page holds both.
+  StoreThreeTimes(dir.Path("\xD0\x94\xD0\xB0\xE2\x82\xAC.c"), "\xD0\x94\xD0\xB0\xE2\x82\xAC.c");
+}
+
+TEST_F(WindowsFiles, NameLongerThanTheOldPathLimit) {
+  std::string name(248, 'n');
+  name += ".c";
+  ASSERT_GT(dir.Path(name).size(), std::size_t{MAX_PATH});
+  StoreThreeTimes(dir.Path(name), name);
+}
+
+TEST_F(WindowsFiles, OutputOpenInAnotherProgramIsReportedAndKept) {
+  WriteFile(dir.Path("out.c"), "old");
+  // An editor that holds the file open and shares it with no one.
+  HANDLE held = ::CreateFileW(FsPath(dir.Path("out.c")).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  state.Settings.OutputFile = dir.Path("out.c");
+  for (bool overwrite : {false, true}) {
+    state.OverwriteFlag = overwrite;
+    try {
+      do_Bin2c(state);
+      ADD_FAILURE() << "no error";
+    } catch (const InOutError& e) {
+      EXPECT_EQ(std::string(e.what()), "I/O error 32");
+      EXPECT_EQ(e.FileName(), dir.Path("out.c"));
+    }
+  }
+  ::CloseHandle(held);
+  EXPECT_EQ(ReadFile(dir.Path("out.c")), "old");
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"out.c", "six.bin"}));
+}
+
+}  // namespace
