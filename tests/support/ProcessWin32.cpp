@@ -66,7 +66,8 @@ CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, co
   start.hStdError = err;
   PROCESS_INFORMATION info{};
   std::wstring folder = FsPath(dir.Path("")).wstring();
-  BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &start,
+  BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
+                                  options.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, folder.c_str(), &start,
                                   &info);
   ::CloseHandle(out);
   ::CloseHandle(err);

@@ -61,6 +61,8 @@ struct CliOptions {
   // output goes to `stdoutPath` (appended) when one is named.
   std::optional<std::string> stdinText = {};
   std::string stdoutPath = {};
+  // Windows: a process group of its own, to be sent Ctrl+Break alone.
+  bool newProcessGroup = false;
 };
 
 // A started run of the built tabulatrix-cli.

@@ -75,4 +75,24 @@ TEST_F(WindowsCli, DeviceNamesAreWrittenAsTheyCome) {
   EXPECT_EQ(run.out, "");
 }
 
+TEST_F(WindowsCli, CtrlBreakPartWayRollsTheStoreBack) {
+  WriteFile(dir.Path("big.bin"), std::string(64 << 20, '\x5a'));
+  WriteFile(dir.Path("out.c"), "old");
+  CliProcess run = StartCli(dir, {"-file:big.bin", "-out:out.c", "-bin2c"}, CliOptions{.newProcessGroup = true});
+  // Once the block has begun to arrive, the program is stopped.
+  while (fs::file_size(FsPath(dir.Path("out.c"))) <= 3 &&
+         ::WaitForSingleObject(static_cast<HANDLE>(run.handle), 0) == WAIT_TIMEOUT)
+    ::Sleep(1);
+  if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(run.pid))) {
+    // Wine without a terminal has a console that carries no events.
+    DWORD error = ::GetLastError();
+    ::TerminateProcess(static_cast<HANDLE>(run.handle), 1);
+    FinishCli(run);
+    GTEST_SKIP() << "this console cannot send Ctrl+Break (error " << error << ")";
+  }
+  CliRun done = FinishCli(run);
+  EXPECT_EQ(static_cast<DWORD>(done.status), static_cast<DWORD>(STATUS_CONTROL_C_EXIT));
+  EXPECT_EQ(ReadFile(dir.Path("out.c")), "old");
+}
+
 }  // namespace
