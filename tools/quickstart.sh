@@ -69,6 +69,10 @@ windows() {
   # The prefix is made once, before the tests start Wine in parallel.
   [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
   run_tests build-windows
+  # One CTest test is one program's cases: say how many ran and which
+  # were skipped.
+  log "cases under Wine: $(grep -E '^\[  PASSED  \]' build-windows/Testing/Temporary/LastTest.log | tr -s ' \n' ' ')" \
+    "$(grep -E '^\[  SKIPPED \] [A-Za-z].*ms\)$' build-windows/Testing/Temporary/LastTest.log | sed 's/^\[  SKIPPED \]/skipped:/; s/ ([0-9]* ms)$//' | tr '\n' ' ')"
   log "Windows package"
   (cd build-windows && cpack -G ZIP >/dev/null)
   local zip

@@ -69,6 +69,35 @@ TEST_F(WindowsCli, RunsOnOneFileTakeTurns) {
   EXPECT_EQ(ReadFile(dir.Path("out.c")), kBlock);
 }
 
+TEST_F(WindowsCli, RunsWaitingForOneFileBothAppendWholeBlocks) {
+  WriteFile(dir.Path("big.bin"), std::string(3 << 20, '\x11'));
+  WriteFile(dir.Path("both.c"), "");
+  // Both runs wait for the lock held here, then race for it.
+  HANDLE other = ::CreateFileW(FsPath(dir.Path("both.c")).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED where{};
+  where.OffsetHigh = 0x7FFFFFFF;
+  ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where));
+  CliProcess a = StartCli(dir, {"-file:big.bin", "-out:both.c", "-array:A", "-spaces:0", "-bin2c"});
+  CliProcess b = StartCli(dir, {"-file:big.bin", "-out:both.c", "-array:B", "-spaces:0", "-bin2pas"});
+  ::WaitForSingleObject(static_cast<HANDLE>(a.handle), 1500);
+  ::UnlockFileEx(other, 0, 1, 0, &where);
+  ::CloseHandle(other);
+  EXPECT_EQ(FinishCli(a).status, 0);
+  EXPECT_EQ(FinishCli(b).status, 0);
+  std::string text = ReadFile(dir.Path("both.c"));
+  // Each block whole, the C one and the Pascal one in either order.
+  std::size_t c = text.find("const unsigned char A["), pas = text.find("B : Array[");
+  ASSERT_NE(c, std::string::npos);
+  ASSERT_NE(pas, std::string::npos);
+  std::size_t cEnd = text.find("};\r\n\r\n", c), pasEnd = text.find(");\r\n\r\n", pas);
+  ASSERT_NE(cEnd, std::string::npos);
+  ASSERT_NE(pasEnd, std::string::npos);
+  EXPECT_TRUE(c < pas ? cEnd + 6 == pas && pasEnd + 6 == text.size() : pasEnd + 6 == c && cEnd + 6 == text.size());
+}
+
 TEST_F(WindowsCli, DeviceNamesAreWrittenAsTheyCome) {
   CliRun run = RunCli(dir, {"-file:a.bin", "-out:NUL", "-overwrite", "-bin2c"});
   EXPECT_EQ(run.status, 0) << run.err;

@@ -122,4 +122,15 @@ TEST_F(WindowsFiles, OutputOpenInAnotherProgramIsReportedAndKept) {
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"out.c", "six.bin"}));
 }
 
+TEST_F(WindowsFiles, OverwriteOfAFileWithTwoNamesChangesBoth) {
+  WriteFile(dir.Path("out.c"), "old text, longer than the new one will be, so a cut is needed too......");
+  ASSERT_TRUE(::CreateHardLinkW(FsPath(dir.Path("other.c")).c_str(), FsPath(dir.Path("out.c")).c_str(), nullptr));
+  state.Settings.OutputFile = dir.Path("out.c");
+  state.OverwriteFlag = true;
+  ASSERT_TRUE(do_Bin2c(state));
+  EXPECT_EQ(ReadFile(dir.Path("out.c")), kSixC);
+  EXPECT_EQ(ReadFile(dir.Path("other.c")), kSixC);
+  EXPECT_EQ(Names(dir), (std::vector<std::string>{"other.c", "out.c", "six.bin"}));
+}
+
 }  // namespace
