@@ -15,7 +15,7 @@ namespace {
 
 std::filesystem::path TempPath(const std::string& name) {
   static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("tabulatrix-bench-" + std::to_string(::getpid()));
+    auto d = std::filesystem::temp_directory_path() / ("tabulatrix-bench-" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(d);
     return d;
   }();
