@@ -5,7 +5,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "StagingName.h"
 
 namespace {
 
@@ -174,25 +174,6 @@ std::string FolderOf(const std::string& path) {
 }
 
 std::string ProcPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
-// Six letters or digits, different on every call and in every process.
-std::string RandomSuffix() {
-  static unsigned long long state = [] {
-    struct timespec ts;
-    ::clock_gettime(CLOCK_REALTIME, &ts);
-    return static_cast<unsigned long long>(ts.tv_nsec) ^ (static_cast<unsigned long long>(ts.tv_sec) << 20) ^
-           (static_cast<unsigned long long>(::getpid()) << 40);
-  }();
-  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  state += 0x9E3779B97F4A7C15ULL;
-  unsigned long long z = state;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  z ^= z >> 31;
-  std::string s;
-  for (int i = 0; i < 6; ++i, z /= 36) s += kChars[z % 36];
-  return s;
-}
 
 // A file for new content in `dir`: unnamed where the system allows it (it
 // then vanishes with the process, whatever ends it), else under a short
@@ -557,7 +538,7 @@ void OutputStore::Impl::InstallStaging() {
   // An unnamed file gets a short name beside the target, then takes its
   // place.
   while (tempPath_.empty()) {
-    std::string path = (dir_ == "/" ? std::string() : dir_) + "/.tbx-" + RandomSuffix();
+    std::string path = (dir_ == "/" ? std::string() : dir_) + "/.tbx-" + StagingSuffix();
     SignalsHeld held;
     if (::linkat(AT_FDCWD, ProcPath(staging_).c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       tempPath_ = path;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Errors.h"
+#include "StagingName.h"
 #include "Win32.h"
 
 // The store on Windows. As on POSIX: a new or replaced file is never seen
@@ -104,23 +105,10 @@ BOOL WINAPI OnConsoleStop(DWORD event) {
   return TRUE;
 }
 
-// Six letters or digits, different on every call and in every process.
+// The staging file's suffix, in the system's letters.
 std::wstring RandomSuffix() {
-  static unsigned long long state = [] {
-    LARGE_INTEGER now;
-    ::QueryPerformanceCounter(&now);
-    return static_cast<unsigned long long>(now.QuadPart) ^
-           (static_cast<unsigned long long>(::GetCurrentProcessId()) << 40);
-  }();
-  static const wchar_t kChars[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  state += 0x9E3779B97F4A7C15ULL;
-  unsigned long long z = state;
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  z ^= z >> 31;
-  std::wstring s;
-  for (int i = 0; i < 6; ++i, z /= 36) s += kChars[z % 36];
-  return s;
+  std::string suffix = StagingSuffix();
+  return std::wstring(suffix.begin(), suffix.end());
 }
 
 // The folder part of a name with its last separator ("C:\out\", "C:", or

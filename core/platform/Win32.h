@@ -3,12 +3,6 @@
 // Text at the boundary to the Windows API, for the two Windows files of the
 // seam.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>

@@ -7,29 +7,14 @@
 
 #include "Convert.h"
 #include "Errors.h"
+#include "CommandFixture.h"
 #include "PosixProcess.h"
 #include "TestSupport.h"
 
 namespace {
 
-const std::vector<std::string> kSixC{"  const unsigned char My_Array[6] =", "  {", "  0x00, 0x01, 0x02, 0x03,",
-                                     "  0x04, 0x05", "  };"};
-
-// A state with a six-byte input file, spaces 2, four values a line.
-struct PosixFiles : testing::Test {
-  PosixFiles() {
-    WriteFile(dir.Path("six.bin"), std::string("\0\1\2\3\4\5", 6));
-    state.Log = &log;
-    state.Settings.InputFile = dir.Path("six.bin");
-    state.Settings.Spaces = "2";
-    state.Settings.ValuesPerLine = "4";
-  }
-  std::string Out() const { return dir.Path("out.txt"); }
-
-  TempDir dir;
-  RecordingLog log;
-  State state;
-};
+// The shared six-byte state, on POSIX files.
+struct PosixFiles : CommandFixture {};
 
 TEST_F(PosixFiles, OverwriteOfASymlinkReplacesItsTarget) {
   WriteFile(dir.Path("real.txt"), "old");

@@ -27,12 +27,7 @@ int InChildWithFileLimit(unsigned long long limit, int (*fn)(void*), void* arg) 
 }
 
 CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options) {
-  static int runs = 0;
-  ++runs;
-  CliProcess p;
-  p.ownOut = options.stdoutPath.empty();
-  p.outPath = p.ownOut ? dir.Path(".stdout" + std::to_string(runs)) : options.stdoutPath;
-  p.errPath = dir.Path(".stderr" + std::to_string(runs));
+  CliProcess p = PrepareCli(dir, options);
   std::vector<std::string> command;
   if (options.unprivileged && RunningAsRoot())
     command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};

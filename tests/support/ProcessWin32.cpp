@@ -1,11 +1,5 @@
 // Running the program in a child process on Windows.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <stdexcept>
@@ -13,14 +7,6 @@
 #include "TestSupport.h"
 
 namespace {
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
 
 HANDLE Inheritable(const std::string& path, bool append) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
@@ -36,16 +22,11 @@ HANDLE Inheritable(const std::string& path, bool append) {
 CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options) {
   if (options.fileSize || options.addressSpace || options.unprivileged)
     throw std::logic_error("process limits and users are POSIX only");
-  static int runs = 0;
-  ++runs;
-  CliProcess p;
-  p.ownOut = options.stdoutPath.empty();
-  p.outPath = p.ownOut ? dir.Path(".stdout" + std::to_string(runs)) : options.stdoutPath;
-  p.errPath = dir.Path(".stderr" + std::to_string(runs));
+  CliProcess p = PrepareCli(dir, options);
   // Each argument quoted: the program splits by the system's rule, where
   // quotes keep blanks and an empty pair is no argument.
-  std::wstring line = L"\"" + Wide(TABULATRIX_CLI) + L"\"";
-  for (const std::string& a : args) line += L" \"" + Wide(a) + L"\"";
+  std::wstring line = L"\"" + FsPath(TABULATRIX_CLI).wstring() + L"\"";
+  for (const std::string& a : args) line += L" \"" + FsPath(a).wstring() + L"\"";
 
   HANDLE out = Inheritable(p.outPath, !p.ownOut);
   HANDLE err = Inheritable(p.errPath, false);

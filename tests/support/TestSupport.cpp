@@ -55,6 +55,16 @@ std::string CrLf(const std::vector<std::string>& lines) {
   return text;
 }
 
+CliProcess PrepareCli(const TempDir& dir, const CliOptions& options) {
+  static int runs = 0;
+  ++runs;
+  CliProcess p;
+  p.ownOut = options.stdoutPath.empty();
+  p.outPath = p.ownOut ? dir.Path(".stdout" + std::to_string(runs)) : options.stdoutPath;
+  p.errPath = dir.Path(".stderr" + std::to_string(runs));
+  return p;
+}
+
 CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options,
               const std::function<void(int pid)>& during) {
   CliProcess p = StartCli(dir, args, options);

@@ -74,6 +74,8 @@ struct CliProcess {
   bool ownOut;
 };
 
+// A run's capture files in `dir`, before it starts.
+CliProcess PrepareCli(const TempDir& dir, const CliOptions& options);
 // Starts tabulatrix-cli in `dir` with the arguments exactly as given.
 CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, const CliOptions& options = {});
 CliRun FinishCli(const CliProcess& process);

@@ -1,15 +1,11 @@
 // The program on Windows: its command line, names and the lock that makes
 // runs take turns.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include "TestSupport.h"
 
@@ -18,6 +14,31 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kBlock = "const unsigned char My_Array[3] =\r\n{\r\n0x61, 0x62, 0x63\r\n};\r\n\r\n";
+
+// The lock every store takes on a file, one byte far beyond its end, held
+// here as another run would hold it.
+class StoreLockHeld {
+ public:
+  explicit StoreLockHeld(const std::string& name)
+      : file_(::CreateFileW(FsPath(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)) {
+    where_.OffsetHigh = 0x7FFFFFFF;
+    if (file_ == INVALID_HANDLE_VALUE || !::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where_))
+      throw std::runtime_error("cannot lock " + name);
+  }
+  ~StoreLockHeld() { Release(); }
+  void Release() {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    ::UnlockFileEx(file_, 0, 1, 0, &where_);
+    ::CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE file_;
+  OVERLAPPED where_{};
+};
 
 struct WindowsCli : testing::Test {
   WindowsCli() { WriteFile(dir.Path("a.bin"), "abc"); }
@@ -50,20 +71,12 @@ TEST_F(WindowsCli, OutputOpenInAnotherProgramIsReportedAndKept) {
 
 TEST_F(WindowsCli, RunsOnOneFileTakeTurns) {
   WriteFile(dir.Path("out.c"), "");
-  // The lock every store takes on the file: one byte far beyond its end.
-  HANDLE other = ::CreateFileW(FsPath(dir.Path("out.c")).c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  OVERLAPPED where{};
-  where.OffsetHigh = 0x7FFFFFFF;
-  ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where));
+  StoreLockHeld other(dir.Path("out.c"));
   CliProcess run = StartCli(dir, {"-file:a.bin", "-out:out.c", "-spaces:0", "-values:8", "-bin2c"});
   // While the other store holds the lock, this one waits and writes nothing.
   EXPECT_EQ(::WaitForSingleObject(static_cast<HANDLE>(run.handle), 1500), static_cast<DWORD>(WAIT_TIMEOUT));
   EXPECT_EQ(ReadFile(dir.Path("out.c")), "");
-  ::UnlockFileEx(other, 0, 1, 0, &where);
-  ::CloseHandle(other);
+  other.Release();
   CliRun done = FinishCli(run);
   EXPECT_EQ(done.status, 0) << done.err;
   EXPECT_EQ(ReadFile(dir.Path("out.c")), kBlock);
@@ -73,18 +86,11 @@ TEST_F(WindowsCli, RunsWaitingForOneFileBothAppendWholeBlocks) {
   WriteFile(dir.Path("big.bin"), std::string(3 << 20, '\x11'));
   WriteFile(dir.Path("both.c"), "");
   // Both runs wait for the lock held here, then race for it.
-  HANDLE other = ::CreateFileW(FsPath(dir.Path("both.c")).c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
-  OVERLAPPED where{};
-  where.OffsetHigh = 0x7FFFFFFF;
-  ASSERT_TRUE(::LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where));
+  StoreLockHeld other(dir.Path("both.c"));
   CliProcess a = StartCli(dir, {"-file:big.bin", "-out:both.c", "-array:A", "-spaces:0", "-bin2c"});
   CliProcess b = StartCli(dir, {"-file:big.bin", "-out:both.c", "-array:B", "-spaces:0", "-bin2pas"});
   ::WaitForSingleObject(static_cast<HANDLE>(a.handle), 1500);
-  ::UnlockFileEx(other, 0, 1, 0, &where);
-  ::CloseHandle(other);
+  other.Release();
   EXPECT_EQ(FinishCli(a).status, 0);
   EXPECT_EQ(FinishCli(b).status, 0);
   std::string text = ReadFile(dir.Path("both.c"));

@@ -1,17 +1,12 @@
 // What the core does with Windows names, locks and error codes.
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "CommandFixture.h"
 #include "Convert.h"
 #include "Errors.h"
 #include "TestSupport.h"
@@ -20,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSixC = CrLf({"const unsigned char My_Array[6] =", "{", "0x00, 0x01, 0x02, 0x03, 0x04, 0x05", "};"}) +
-                          "\r\n";
+// One block of the shared six-byte state, as it stands in a file.
+const std::string kBlock = CrLf(kSixC) + "\r\n";
 
 // Names in a folder, UTF-8.
 std::vector<std::string> Names(const TempDir& dir) {
@@ -31,14 +26,7 @@ std::vector<std::string> Names(const TempDir& dir) {
   return names;
 }
 
-struct WindowsFiles : testing::Test {
-  WindowsFiles() {
-    WriteFile(dir.Path("six.bin"), std::string("\0\1\2\3\4\5", 6));
-    state.Log = &log;
-    state.Settings.InputFile = dir.Path("six.bin");
-    state.Settings.Spaces = "0";
-    state.Settings.ValuesPerLine = "8";
-  }
+struct WindowsFiles : CommandFixture {
   // Appends, appends again, then overwrites `output`; the file holds one,
   // two, then one block, and nothing is left beside it.
   void StoreThreeTimes(const std::string& output, const std::string& listedAs) {
@@ -46,19 +34,16 @@ struct WindowsFiles : testing::Test {
     state.OverwriteFlag = false;
     ASSERT_TRUE(do_Bin2c(state));
     ASSERT_TRUE(do_Bin2c(state));
-    EXPECT_EQ(ReadFile(dir.Path(listedAs)), kSixC + kSixC);
+    EXPECT_EQ(ReadFile(dir.Path(listedAs)), kBlock + kBlock);
     state.OverwriteFlag = true;
     ASSERT_TRUE(do_Bin2c(state));
-    EXPECT_EQ(ReadFile(dir.Path(listedAs)), kSixC);
+    EXPECT_EQ(ReadFile(dir.Path(listedAs)), kBlock);
     std::vector<std::string> expected{listedAs, inputName};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(dir), expected);
   }
 
-  TempDir dir;
   std::string inputName = "six.bin";
-  RecordingLog log;
-  State state;
 };
 
 TEST(WindowsErrors, SystemCodesMapToTheUserTexts) {
@@ -128,8 +113,8 @@ TEST_F(WindowsFiles, OverwriteOfAFileWithTwoNamesChangesBoth) {
   state.Settings.OutputFile = dir.Path("out.c");
   state.OverwriteFlag = true;
   ASSERT_TRUE(do_Bin2c(state));
-  EXPECT_EQ(ReadFile(dir.Path("out.c")), kSixC);
-  EXPECT_EQ(ReadFile(dir.Path("other.c")), kSixC);
+  EXPECT_EQ(ReadFile(dir.Path("out.c")), kBlock);
+  EXPECT_EQ(ReadFile(dir.Path("other.c")), kBlock);
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"other.c", "out.c", "six.bin"}));
 }
 
