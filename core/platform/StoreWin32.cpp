@@ -1,6 +1,7 @@
 #include "OutputStore.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -124,6 +125,27 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Renames `from` over `to` even while others hold `to` open, as on POSIX:
+// the old file loses its name at once. Needs Windows 10; false elsewhere.
+bool RenameOverOpenFile(const std::wstring& from, const std::wstring& to) {
+  HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::wstring full = to.starts_with(L"\\\\?\\") ? to : L"\\\\?\\" + to;
+  if (to.starts_with(L"\\\\") && !to.starts_with(L"\\\\?\\")) full = L"\\\\?\\UNC\\" + to.substr(2);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, full.c_str(), (full.size() + 1) * sizeof(wchar_t));
+  // The class FileRenameInfoEx, which older headers do not name.
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  BOOL done = ::SetFileInformationByHandle(file, kRenameInfoEx, info, static_cast<DWORD>(buffer.size()));
+  ::CloseHandle(file);
+  return done;
+}
 
 }  // namespace
 
@@ -439,15 +461,28 @@ void OutputStore::Impl::CommitNew() {
 
 void OutputStore::Impl::InstallStaging() {
   std::lock_guard<std::mutex> held(gUndoLock);
-  // The replacement must be closed to take the target's place; the target
-  // stays open and locked until it has.
+  // The replacement is closed to take the target's place; the target stays
+  // open and locked until it has.
   ::CloseHandle(staging_);
   staging_ = INVALID_HANDLE_VALUE;
   // ReplaceFileW keeps the old file's attributes, security and streams.
   BOOL done = ::ReplaceFileW(target_.c_str(), tempPath_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
                              nullptr);
+  DWORD error = done ? 0 : ::GetLastError();
+  // Where the system will not replace a file that is still open (the lock
+  // keeps it open), a rename with POSIX semantics does (Windows 10 on).
+  if (!done) done = RenameOverOpenFile(tempPath_, target_);
   if (!done) done = ::MoveFileExW(tempPath_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!done) Fail(::GetLastError());
+  if (!done) {
+    // Last, without the lock: a run that takes it meanwhile holds the old
+    // file open, and then this replacement fails rather than lose its text.
+    ::CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    done = ::ReplaceFileW(target_.c_str(), tempPath_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                          nullptr) ||
+           ::MoveFileExW(tempPath_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+  if (!done) Fail(error);
   tempPath_.clear();
   if (undo_ >= 0) gUndo[undo_].tempPath.clear();
 }
