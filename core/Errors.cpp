@@ -9,8 +9,6 @@
 InOutError::InOutError(int errorCode, std::string fileName)
     : std::runtime_error(IoErrorText(errorCode)), fileName_(std::move(fileName)) {}
 
-std::string IoErrorText(int errorCode) { return sys::IoErrorText(errorCode); }
-
 std::string ErrorMessage(const std::exception& e) {
   if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e))
     return "Out of memory";

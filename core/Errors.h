@@ -29,7 +29,8 @@ class OutOfMemoryError : public std::runtime_error {
 };
 
 // "File not found", "File access denied", "Disk full", "Too many open files"
-// or "I/O error <code>" for a system error code.
+// or "I/O error <code>" for a system error code (errno, or a Windows code);
+// each system's table stands in core/platform.
 std::string IoErrorText(int errorCode);
 
 // The message of any exception as the user sees it (std::bad_alloc is

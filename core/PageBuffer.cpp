@@ -10,13 +10,11 @@
 namespace {
 
 // Below this, the C heap: a mapping per small block wastes the address space.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMapFrom = std::size_t{2} << 20;
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 }  // namespace
-
-void AdviseHugePages(void* data, std::size_t bytes) { sys::AdviseHugePages(data, bytes); }
 
 PageBuffer::PageBuffer(PageBuffer&& other) noexcept { Swap(other); }
 
@@ -48,7 +46,7 @@ void PageBuffer::Release() {
 
 void PageBuffer::Reserve(std::size_t bytes) {
   if (bytes <= capacity_) return;
-  if (bytes < kHugePage) {
+  if (bytes < kMapFrom) {
     void* p = std::realloc(data_, bytes);
     if (!p) throw std::bad_alloc();
     data_ = static_cast<char*>(p);

@@ -2,10 +2,6 @@
 
 #include <cstddef>
 
-// Asks for huge pages under a large block that is about to be filled (a
-// hint; nothing happens where the system has none).
-void AdviseHugePages(void* data, std::size_t bytes);
-
 // Raw, uninitialised storage that grows without copying. Large blocks are
 // mapped directly and asked for huge pages: on big images the page faults of
 // filling fresh memory cost more than the conversion itself.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "PageBuffer.h"
+#include "platform/System.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -174,7 +174,7 @@ Out LogContent::Copy(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) con
   }
   out.reserve(estimate + 16);
   // Filling fresh memory costs more than making the text.
-  if (estimate > (64 << 20)) AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()) * sizeof(*out.data()));
+  if (estimate > (64 << 20)) sys::AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()) * sizeof(*out.data()));
   for (qsizetype i = l0; i <= l1;) {
     qsizetype local = 0;
     const Segment& s = Find(i, local);

@@ -19,6 +19,7 @@
 namespace {
 
 using sys::win32::FullFileName;
+using sys::win32::LongForm;
 
 // Far beyond the end of any file, so the lock stops no one reading or
 // writing the text itself.
@@ -106,12 +107,6 @@ BOOL WINAPI OnConsoleStop(DWORD event) {
   return TRUE;
 }
 
-// The staging file's suffix, in the system's letters.
-std::wstring RandomSuffix() {
-  std::string suffix = StagingSuffix();
-  return std::wstring(suffix.begin(), suffix.end());
-}
-
 // The folder part of a name with its last separator ("C:\out\", "C:", or
 // empty for the current folder).
 std::wstring FolderPrefix(const std::wstring& name) {
@@ -126,14 +121,29 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// A new file `<folder>.tbx-XXXXXX` that no one else has; its name goes to
+// `path` when asked for. INVALID_HANDLE_VALUE with the error on failure.
+HANDLE CreateUnique(const std::wstring& folder, DWORD access, DWORD share, DWORD flags, std::wstring* path) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix = StagingSuffix();
+    std::wstring name = folder + L".tbx-" + std::wstring(suffix.begin(), suffix.end());
+    HANDLE h = ::CreateFileW(name.c_str(), access, share, nullptr, CREATE_NEW, flags, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      if (path) *path = name;
+      return h;
+    }
+    if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
 // Renames `from` over `to` even while others hold `to` open, as on POSIX:
 // the old file loses its name at once. Needs Windows 10; false elsewhere.
 bool RenameOverOpenFile(const std::wstring& from, const std::wstring& to) {
   HANDLE file = ::CreateFileW(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  std::wstring full = to.starts_with(L"\\\\?\\") ? to : L"\\\\?\\" + to;
-  if (to.starts_with(L"\\\\") && !to.starts_with(L"\\\\?\\")) full = L"\\\\?\\UNC\\" + to.substr(2);
+  const std::wstring full = LongForm(to);
   std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + full.size() * sizeof(wchar_t));
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
   info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
@@ -181,7 +191,6 @@ class OutputStore::Impl {
   HANDLE staging_ = INVALID_HANDLE_VALUE;  // the new content beside it
   HANDLE backup_ = INVALID_HANDLE_VALUE;   // the old content, while writing in place
   std::wstring tempPath_;
-  bool locked_ = false;
   long long startSize_ = 0;
   long long written_ = 0;
   int undo_ = -1;
@@ -257,7 +266,7 @@ bool OutputStore::Impl::LockExisting() {
   OVERLAPPED where{};
   where.OffsetHigh = kLockOffsetHigh;
   // A file system without locks is still written, unlocked.
-  locked_ = ::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where);
+  (void)::LockFileEx(file_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where);
   BY_HANDLE_FILE_INFORMATION held, now;
   if (!::GetFileInformationByHandle(file_, &held)) Fail(::GetLastError());
   HANDLE again = ::CreateFileW(target_.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
@@ -268,7 +277,6 @@ bool OutputStore::Impl::LockExisting() {
   if (!same || !::GetFileSizeEx(file_, &size)) {
     ::CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
-    locked_ = false;
     return false;
   }
   startSize_ = size.QuadPart;
@@ -276,17 +284,8 @@ bool OutputStore::Impl::LockExisting() {
 }
 
 HANDLE OutputStore::Impl::CreateStaging() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::wstring path = FolderPrefix(target_) + L".tbx-" + RandomSuffix();
-    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      tempPath_ = path;
-      return h;
-    }
-    if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  return INVALID_HANDLE_VALUE;
+  return CreateUnique(FolderPrefix(target_), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, FILE_ATTRIBUTE_NORMAL,
+                      &tempPath_);
 }
 
 void OutputStore::Impl::PlanOverwrite() {
@@ -305,13 +304,9 @@ void OutputStore::Impl::PlanOverwrite() {
   // file that vanishes with the process whatever ends it.
   wchar_t folder[MAX_PATH + 1];
   DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
-  for (int attempt = 0; attempt < 100 && backup_ == INVALID_HANDLE_VALUE; ++attempt) {
-    std::wstring path = (n ? std::wstring(folder, n) : FolderPrefix(target_)) + L".tbx-" + RandomSuffix();
-    backup_ = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (backup_ == INVALID_HANDLE_VALUE && ::GetLastError() != ERROR_FILE_EXISTS) Fail(::GetLastError());
-  }
-  if (backup_ == INVALID_HANDLE_VALUE) Fail(ERROR_FILE_EXISTS);
+  backup_ = CreateUnique(n ? std::wstring(folder, n) : FolderPrefix(target_), GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (backup_ == INVALID_HANDLE_VALUE) Fail(::GetLastError());
   if (DWORD error = CopyAll(file_, backup_, 0)) Fail(error);
   plan_ = Plan::InPlace;
   Arm(kRestore);

@@ -3,7 +3,8 @@
 // What the core and the two programs need from the operating system. Each
 // system has one implementation (SystemPosix.cpp, SystemWin32.cpp, with the
 // store's half in StorePosix.cpp, StoreWin32.cpp), chosen by the build;
-// nothing outside this folder includes a system header.
+// nothing outside this folder includes a system header. The same files also
+// give IoErrorText (Errors.h) its table of this system's error codes.
 //
 // Names are UTF-8 text everywhere in the program; they become the system's
 // own form (UTF-16 on Windows) only here. Errors are thrown as InOutError
@@ -62,8 +63,5 @@ std::size_t PageBlock();
 // A hint that the block is about to be filled; may do nothing.
 void AdviseHugePages(void* data, std::size_t bytes);
 
-// The text for an error code of this system: "File not found", "File
-// access denied", "Disk full", "Too many open files" or "I/O error <code>".
-std::string IoErrorText(int errorCode);
 
 }  // namespace sys

@@ -133,6 +133,8 @@ void* RemapPages(void* block, std::size_t oldBytes, std::size_t newBytes) {
 
 void UnmapPages(void* block, std::size_t bytes) { ::munmap(block, bytes); }
 
+}  // namespace sys
+
 std::string IoErrorText(int errorCode) {
   switch (errorCode) {
     case ENOENT:
@@ -155,5 +157,3 @@ std::string IoErrorText(int errorCode) {
       return "I/O error " + std::to_string(errorCode);
   }
 }
-
-}  // namespace sys

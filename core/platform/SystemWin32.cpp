@@ -46,16 +46,16 @@ std::wstring Full(const std::wstring& wide) {
 
 bool HasLongForm(const std::wstring& wide) { return wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\"); }
 
+// Room for the store's ".tbx-XXXXXX" beside the file.
+constexpr std::size_t kShortEnough = MAX_PATH - 20;
+
+}  // namespace
+
 std::wstring LongForm(const std::wstring& full) {
   if (HasLongForm(full)) return full;
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
-
-// Room for the store's ".tbx-XXXXXX" beside the file.
-constexpr std::size_t kShortEnough = MAX_PATH - 20;
-
-}  // namespace
 
 std::wstring FileName(const std::string& name) {
   std::wstring wide = Wide(name);
@@ -159,6 +159,8 @@ void* RemapPages(void*, std::size_t, std::size_t) { return nullptr; }
 
 void UnmapPages(void* block, std::size_t) { ::VirtualFree(block, 0, MEM_RELEASE); }
 
+}  // namespace sys
+
 std::string IoErrorText(int errorCode) {
   switch (errorCode) {
     case ERROR_FILE_NOT_FOUND:
@@ -175,5 +177,3 @@ std::string IoErrorText(int errorCode) {
       return "I/O error " + std::to_string(errorCode);
   }
 }
-
-}  // namespace sys

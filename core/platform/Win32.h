@@ -20,5 +20,7 @@ std::wstring FileName(const std::string& name);
 // The same, always from the drive or server down: the store names files
 // beside it and hands both names to calls that want them whole.
 std::wstring FullFileName(const std::string& name);
+// A whole name in the \\?\ form (kept as it is when it has it).
+std::wstring LongForm(const std::wstring& full);
 
 }  // namespace sys::win32
