@@ -3,11 +3,18 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 // A text that is not a valid integer; the message is the one the user sees.
+// It quotes the text as passed, so it is kept whole, NUL bytes included:
+// what() would end at the first one (ErrorMessage gives it whole).
 class ConversionError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ConversionError(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
 };
 
 // A file that exists but cannot be opened, read or written. The message is
@@ -16,6 +23,9 @@ class ConversionError : public std::runtime_error {
 class InOutError : public std::runtime_error {
  public:
   explicit InOutError(int errorCode, std::string fileName = {});
+  // A file error that no system code names, such as what an overwrite
+  // would lose.
+  InOutError(const std::string& message, std::string fileName);
   const std::string& FileName() const { return fileName_; }
 
  private:

@@ -1,8 +1,11 @@
 #include "OutputStore.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -11,7 +14,10 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
+#include <algorithm>
 
 #include "Errors.h"
 #include "StagingName.h"
@@ -29,6 +35,12 @@ struct Undo {
   int backup;
   off_t size;
   const char* volatile tempPath;  // a staging file to remove, or null
+  // What writing the old content back clears, to set again after it: the
+  // mode (when it has set-ID bits) and the file capabilities.
+  mode_t mode;
+  volatile sig_atomic_t restoreMode;
+  const char* volatile caps;
+  std::size_t capsSize;
 };
 
 constexpr int kSlots = 8;
@@ -61,7 +73,11 @@ void RestoreFromBackup(int fd, int backup, off_t size) {
 
 void UndoSlot(Undo& u) {
   if (u.kind == kCutBack) (void)!::ftruncate(u.fd, u.size);
-  if (u.kind == kRestore) RestoreFromBackup(u.fd, u.backup, u.size);
+  if (u.kind == kRestore) {
+    RestoreFromBackup(u.fd, u.backup, u.size);
+    if (u.restoreMode) (void)!::fchmod(u.fd, u.mode);
+    if (u.caps) (void)!::fsetxattr(u.fd, "security.capability", u.caps, u.capsSize, 0);
+  }
   if (u.tempPath) ::unlink(u.tempPath);
   u.kind = kNothing;
   u.tempPath = nullptr;
@@ -201,28 +217,186 @@ int CreateStaging(const std::string& dir, std::string& name, bool keepName) {
   return fd;
 }
 
-// Gives the replacement the old file's owner, group, extended attributes
-// and mode; false where that cannot be done fully.
-bool CarryIdentity(int oldFd, const struct stat& old, int newFd) {
-  (void)!::fchown(newFd, old.st_uid, old.st_gid);
-  struct stat now;
-  if (::fstat(newFd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid) return false;
-  ssize_t length = ::flistxattr(oldFd, nullptr, 0);
-  if (length < 0 && errno != ENOTSUP) return false;
+// Where the system keeps what an overwrite must carry over besides the
+// owner and the mode: the access ACL and the file capabilities are set in
+// their own step, in the order that does not undo itself.
+constexpr const char* kAclName = "system.posix_acl_access";
+constexpr const char* kCapsName = "security.capability";
+
+// File flags (chattr) that an owner sets; 0 where the system has none.
+#ifdef FS_IOC_GETFLAGS
+#ifdef FS_NOCOW_FL
+constexpr int kUserFlags = FS_FL_USER_MODIFIABLE | FS_NOCOW_FL;
+#else
+constexpr int kUserFlags = FS_FL_USER_MODIFIABLE;
+#endif
+#else
+constexpr int kUserFlags = 0;
+#endif
+
+bool GetFlags(int fd, int& flags) {
+  flags = 0;
+#ifdef FS_IOC_GETFLAGS
+  return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
+bool SetFlags(int fd, int flags) {
+#ifdef FS_IOC_SETFLAGS
+  return ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+#else
+  (void)fd;
+  (void)flags;
+  return false;
+#endif
+}
+
+// An append-only file (chattr +a) takes bytes at its end but can never be
+// cut back.
+bool CannotCutBack(int fd) {
+  int flags;
+#ifdef FS_APPEND_FL
+  return GetFlags(fd, flags) && (flags & FS_APPEND_FL);
+#else
+  (void)fd;
+  (void)flags;
+  return false;
+#endif
+}
+
+// Everything of the old file that its replacement must have.
+struct Identity {
+  struct stat st {};
+  std::vector<std::pair<std::string, std::string>> attributes;  // other extended attributes
+  bool hasAcl = false;
+  std::string acl;
+  bool hasCaps = false;
+  std::string caps;
+  int flags = 0;
+};
+
+bool ReadAttribute(int fd, const char* name, std::string& value) {
+  for (;;) {
+    ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+    if (size < 0) return false;
+    value.assign(static_cast<std::size_t>(size), '\0');
+    size = ::fgetxattr(fd, name, value.data(), value.size());
+    if (size >= 0) {
+      value.resize(static_cast<std::size_t>(size));
+      return true;
+    }
+    // It grew between the two calls: ask again.
+    if (errno != ERANGE) return false;
+  }
+}
+
+// 0 or the error code.
+int ReadIdentity(int fd, Identity& id) {
+  if (::fstat(fd, &id.st) != 0) return errno;
+  ssize_t length = ::flistxattr(fd, nullptr, 0);
+  if (length < 0 && errno != ENOTSUP) return errno;
   if (length > 0) {
     std::vector<char> names(static_cast<std::size_t>(length));
-    length = ::flistxattr(oldFd, names.data(), names.size());
-    if (length < 0) return false;
+    length = ::flistxattr(fd, names.data(), names.size());
+    if (length < 0) return errno;
     for (const char* n = names.data(); n < names.data() + length; n += std::strlen(n) + 1) {
-      ssize_t size = ::fgetxattr(oldFd, n, nullptr, 0);
-      if (size < 0) return false;
-      std::vector<char> value(static_cast<std::size_t>(size) + 1);
-      size = ::fgetxattr(oldFd, n, value.data(), value.size());
-      if (size < 0 || ::fsetxattr(newFd, n, value.data(), static_cast<std::size_t>(size), 0) != 0) return false;
+      std::string value;
+      if (!ReadAttribute(fd, n, value)) {
+        if (errno == ENODATA) continue;
+        return errno;
+      }
+      if (std::strcmp(n, kAclName) == 0) {
+        id.hasAcl = true;
+        id.acl = std::move(value);
+      } else if (std::strcmp(n, kCapsName) == 0) {
+        id.hasCaps = true;
+        id.caps = std::move(value);
+      } else {
+        id.attributes.emplace_back(n, std::move(value));
+      }
     }
   }
-  return ::fchmod(newFd, old.st_mode & 07777) == 0;
+  if (GetFlags(fd, id.flags)) id.flags &= kUserFlags;
+  return 0;
 }
+
+// What a store could not keep of the old file, for the message that says
+// so; nullptr when everything is kept.
+using Lost = const char*;
+constexpr Lost kKeptAll = nullptr;
+constexpr Lost kLostOwner = "owner";
+constexpr Lost kLostMode = "set-user-ID or set-group-ID bit";
+constexpr Lost kLostAttributes = "extended attributes";
+constexpr Lost kLostAcl = "access control list";
+constexpr Lost kLostCaps = "capabilities";
+constexpr Lost kLostFlags = "attributes set by chattr";
+
+bool SameMode(int fd, const struct stat& old) {
+  struct stat now;
+  return ::fstat(fd, &now) == 0 && (now.st_mode & 07777) == (old.st_mode & 07777);
+}
+
+// Gives the replacement, after its text is written, the old file's
+// identity. The order matters: a change of owner clears the set-ID bits and
+// the capabilities, so the owner comes first, then the mode, exactly the old
+// ACL (none where the old file had none, though the folder's default ACL
+// gave the new one its own), the capabilities, and the flags last, since
+// some of them forbid further changes.
+Lost CarryIdentity(const Identity& old, int fd) {
+  (void)!::fchown(fd, old.st.st_uid, old.st.st_gid);
+  struct stat now;
+  if (::fstat(fd, &now) != 0 || now.st_uid != old.st.st_uid || now.st_gid != old.st.st_gid) return kLostOwner;
+  if (::fchmod(fd, old.st.st_mode & 07777) != 0) return kLostMode;
+  for (const auto& [name, value] : old.attributes)
+    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) return kLostAttributes;
+  if (old.hasAcl ? ::fsetxattr(fd, kAclName, old.acl.data(), old.acl.size(), 0) != 0
+                 : ::fremovexattr(fd, kAclName) != 0 && errno != ENODATA && errno != ENOTSUP)
+    return kLostAcl;
+  if (old.hasCaps && ::fsetxattr(fd, kCapsName, old.caps.data(), old.caps.size(), 0) != 0) return kLostCaps;
+  // A member of another group who sets the mode loses set-group-ID without
+  // a word: only the result tells.
+  if (!SameMode(fd, old.st)) return kLostMode;
+  int flags = 0;
+  if (GetFlags(fd, flags) || old.flags) {
+    const int wanted = (flags & ~kUserFlags) | old.flags;
+    if (flags != wanted && (!SetFlags(fd, wanted) || !GetFlags(fd, flags) || (flags & kUserFlags) != old.flags))
+      return kLostFlags;
+  }
+  return kKeptAll;
+}
+
+// Writing clears the set-ID bits (for a writer without CAP_FSETID) and the
+// file capabilities (for every writer).
+bool WriteClearsMode(const struct stat& st) {
+  return (st.st_mode & S_ISUID) || ((st.st_mode & S_ISGID) && (st.st_mode & S_IXGRP));
+}
+
+bool InOwnGroups(gid_t gid) {
+  if (::getegid() == gid) return true;
+  int n = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(static_cast<std::size_t>(n > 0 ? n : 0));
+  n = ::getgroups(static_cast<int>(groups.size()), groups.data());
+  return n > 0 && std::find(groups.begin(), groups.begin() + n, gid) != groups.begin() + n;
+}
+
+// Whether a file written in place can get back afterwards what the writing
+// clears; tried without changing anything.
+Lost CanRestoreAfterWriting(int fd, const Identity& old) {
+  if (WriteClearsMode(old.st) && ::geteuid() != 0) {
+    if (::geteuid() != old.st.st_uid) return kLostMode;
+    if ((old.st.st_mode & S_ISGID) && !InOwnGroups(old.st.st_gid)) return kLostMode;
+  }
+  // Setting the same value again changes nothing, and fails the same way a
+  // later setting would.
+  if (old.hasCaps && ::fsetxattr(fd, kCapsName, old.caps.data(), old.caps.size(), XATTR_REPLACE) != 0)
+    return kLostCaps;
+  return kKeptAll;
+}
+
+std::string LostMessage(Lost what) { return std::string("Overwriting would lose the file's ") + what; }
 
 // Names that stand for a descriptor the caller opened: write to it, never
 // replace or truncate the file behind it.
@@ -246,14 +420,20 @@ class OutputStore::Impl {
   void Commit();
 
  private:
-  enum class Plan { New, Append, Replace, InPlace, Stream };
+  // AppendWhole: an append to a file that cannot be cut back; the text is
+  // staged and goes in whole at the commit.
+  enum class Plan { New, Append, AppendWhole, Replace, InPlace, Stream };
 
   void Open();
   bool LockExisting(const std::string& target, int flags);
+  void PlanAppend();
   void PlanOverwrite();
+  int CreateScratch(bool fillFromTarget);
   void CommitNew();
+  void AppendStaged();
   void InstallStaging();
   [[noreturn]] void Fail(int error);
+  [[noreturn]] void FailLosing(Lost what);
   void Arm(int kind);
   void Disarm();
   void CloseAll();
@@ -267,6 +447,7 @@ class OutputStore::Impl {
   int staging_ = -1;     // the new content, before it takes the target's place
   int backup_ = -1;      // the old content, while writing in place
   std::string tempPath_; // the staging file's name, when it has one
+  Identity old_;         // what an overwritten file was, to carry over
   long long startSize_ = 0;
   long long written_ = 0;
   int undo_ = -1;        // this store's slot in the signal handler's list
@@ -296,6 +477,8 @@ OutputStore::Impl::~Impl() {
 
 void OutputStore::Impl::Fail(int error) { throw InOutError(error, name_); }
 
+void OutputStore::Impl::FailLosing(Lost what) { throw InOutError(LostMessage(what), name_); }
+
 void OutputStore::Impl::Open() {
   if (IsCallersDescriptor(name_)) {
     plan_ = Plan::Stream;
@@ -303,13 +486,12 @@ void OutputStore::Impl::Open() {
     if (fd_ < 0) Fail(errno);
     return;
   }
-  // A file that is replaced between opening and locking is looked at anew.
+  // What the name is, decided from one look at it; a name that changes
+  // meanwhile is looked at anew.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    struct stat st;
-    if (::stat(name_.c_str(), &st) != 0) {
+    struct stat link;
+    if (::lstat(name_.c_str(), &link) != 0) {
       if (errno != ENOENT) Fail(errno);
-      // A symbolic link to nothing is not followed.
-      if (::lstat(name_.c_str(), &st) == 0) Fail(EEXIST);
       plan_ = Plan::New;
       target_ = name_;
       dir_ = FolderOf(target_);
@@ -317,6 +499,14 @@ void OutputStore::Impl::Open() {
       if (staging_ < 0) Fail(-staging_);
       Arm(kNothing);
       return;
+    }
+    struct stat st = link;
+    if (S_ISLNK(link.st_mode) && ::stat(name_.c_str(), &st) != 0) {
+      if (errno != ENOENT) Fail(errno);
+      // A symbolic link to nothing is not followed.
+      struct stat again;
+      if (::lstat(name_.c_str(), &again) == 0 && S_ISLNK(again.st_mode) && SameFile(again, link)) Fail(EEXIST);
+      continue;
     }
     if (S_ISDIR(st.st_mode)) Fail(EISDIR);
     if (!S_ISREG(st.st_mode)) {
@@ -332,8 +522,7 @@ void OutputStore::Impl::Open() {
     if (overwrite_) {
       PlanOverwrite();
     } else {
-      plan_ = Plan::Append;
-      Arm(kCutBack);
+      PlanAppend();
     }
     return;
   }
@@ -363,14 +552,48 @@ bool OutputStore::Impl::LockExisting(const std::string& target, int flags) {
   return true;
 }
 
+void OutputStore::Impl::PlanAppend() {
+  if (!CannotCutBack(fd_)) {
+    plan_ = Plan::Append;
+    Arm(kCutBack);
+    return;
+  }
+  // Nothing goes into the file until the whole text is at hand.
+  staging_ = CreateScratch(false);
+  plan_ = Plan::AppendWhole;
+  Arm(kNothing);
+}
+
+// A file that vanishes with the process, in TMPDIR or else beside the
+// target; with the target's old content in it when asked for. A failure
+// in the one place, in making the file or in filling it, tries the other.
+int OutputStore::Impl::CreateScratch(bool fillFromTarget) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string first = tmp && *tmp ? tmp : "/tmp";
+  int firstError = 0;
+  for (const std::string& folder : {first, dir_}) {
+    std::string unused;
+    int fd = CreateStaging(folder, unused, false);
+    int error = fd < 0 ? -fd : fillFromTarget ? CopyAll(fd_, fd) : 0;
+    if (error == 0) return fd;
+    if (fd >= 0) ::close(fd);
+    if (firstError == 0) firstError = error;
+  }
+  // Name the file that could not be written: the target's disk may have
+  // room enough.
+  throw InOutError(firstError, first + " (" + (fillFromTarget ? "old text" : "new text") + " of " + name_ + ")");
+}
+
 void OutputStore::Impl::PlanOverwrite() {
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) Fail(errno);
-  if (st.st_nlink == 1) {
+  if (int error = ReadIdentity(fd_, old_)) Fail(error);
+  if (old_.st.st_nlink == 1) {
     staging_ = CreateStaging(dir_, tempPath_, true);
     if (staging_ >= 0) {
       Arm(kNothing);
-      if (CarryIdentity(fd_, st, staging_)) {
+      // Tried now on the empty file, so that a replacement that could not
+      // carry everything is known before the text is made; set again once
+      // the text is written.
+      if (CarryIdentity(old_, staging_) == kKeptAll) {
         plan_ = Plan::Replace;
         return;
       }
@@ -381,12 +604,8 @@ void OutputStore::Impl::PlanOverwrite() {
     }
   }
   // In place: the old content is saved before the first byte changes.
-  std::string unused;
-  const char* tmp = std::getenv("TMPDIR");
-  backup_ = CreateStaging(tmp && *tmp ? tmp : "/tmp", unused, false);
-  if (backup_ < 0) backup_ = CreateStaging(dir_, unused, false);
-  if (backup_ < 0) Fail(-backup_);
-  if (int error = CopyAll(fd_, backup_)) Fail(error);
+  if (Lost lost = CanRestoreAfterWriting(fd_, old_)) FailLosing(lost);
+  backup_ = CreateScratch(true);
   plan_ = Plan::InPlace;
   Arm(kRestore);
 }
@@ -409,6 +628,10 @@ void OutputStore::Impl::Arm(int kind) {
   u.backup = backup_;
   u.size = static_cast<off_t>(startSize_);
   u.tempPath = tempPath_.empty() ? nullptr : tempPath_.c_str();
+  u.mode = old_.st.st_mode & 07777;
+  u.restoreMode = kind == kRestore && WriteClearsMode(old_.st);
+  u.caps = kind == kRestore && old_.hasCaps ? old_.caps.data() : nullptr;
+  u.capsSize = old_.caps.size();
   u.kind = kind;
 }
 
@@ -423,6 +646,7 @@ void OutputStore::Impl::Disarm() {
   if (!committed_) UndoSlot(u);
   u.kind = kNothing;
   u.tempPath = nullptr;
+  u.caps = nullptr;
   u.used = 0;
   undo_ = -1;
   if (--gUsed == 0) RemoveHandlers();
@@ -441,6 +665,7 @@ void OutputStore::Impl::Write(std::string_view chunk) {
   switch (plan_) {
     case Plan::New:
     case Plan::Replace:
+    case Plan::AppendWhole:
       error = WriteAll(staging_, chunk.data(), chunk.size());
       break;
     case Plan::Append:
@@ -461,10 +686,19 @@ void OutputStore::Impl::Commit() {
       CommitNew();
       break;
     case Plan::Replace:
+      if (Lost lost = CarryIdentity(old_, staging_)) FailLosing(lost);
       InstallStaging();
+      break;
+    case Plan::AppendWhole:
+      AppendStaged();
       break;
     case Plan::InPlace:
       if (::ftruncate(fd_, static_cast<off_t>(written_)) != 0) Fail(errno);
+      // What the writing cleared.
+      if (WriteClearsMode(old_.st) && (::fchmod(fd_, old_.st.st_mode & 07777) != 0 || !SameMode(fd_, old_.st)))
+        FailLosing(kLostMode);
+      if (old_.hasCaps && ::fsetxattr(fd_, kCapsName, old_.caps.data(), old_.caps.size(), 0) != 0)
+        FailLosing(kLostCaps);
       break;
     case Plan::Append:
     case Plan::Stream:
@@ -485,6 +719,31 @@ void OutputStore::Impl::Commit() {
     Fail(error);
   }
   CloseAll();
+}
+
+void OutputStore::Impl::AppendStaged() {
+  // All that could stop the block part way is checked before its first
+  // byte: the size limit, then the room, reserved beyond the end (which an
+  // append-only file allows, and which a failure gives back).
+  const long long size = written_;
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<unsigned long long>(startSize_ + size) > limit.rlim_cur)
+    Fail(EFBIG);
+#ifdef FALLOC_FL_KEEP_SIZE
+  if (size > 0) {
+    int reserved;
+    while ((reserved = ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(startSize_), static_cast<off_t>(size))) != 0 &&
+           errno == EINTR) {
+    }
+    // Where the file system cannot reserve (copy-on-write, NFS), the two
+    // other guards still hold.
+    if (reserved != 0 && errno != EOPNOTSUPP && errno != ENOSYS) Fail(errno);
+  }
+#endif
+  // A stop signal waits until the block is in.
+  SignalsHeld held;
+  if (int error = CopyAll(staging_, fd_)) Fail(error);
 }
 
 void OutputStore::Impl::CommitNew() {
@@ -522,13 +781,17 @@ void OutputStore::Impl::CommitNew() {
       InstallStaging();
       return;
     }
-    plan_ = Plan::Append;
-    Arm(kCutBack);
-    if (int error = CopyAll(staging_, fd_)) Fail(error);
+    if (CannotCutBack(fd_)) {
+      AppendStaged();
+    } else {
+      plan_ = Plan::Append;
+      Arm(kCutBack);
+      if (int error = CopyAll(staging_, fd_)) Fail(error);
+    }
     SignalsHeld held;
     if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
     tempPath_.clear();
-    Arm(kCutBack);
+    Arm(plan_ == Plan::Append ? kCutBack : kNothing);
     return;
   }
   Fail(EAGAIN);

@@ -317,4 +317,53 @@ TEST_F(Store, ConcurrentRunsOnOneFile) {
   }
 }
 
+// A file that appears while a run looks at the name is taken as the file
+// it is, never as a link to nothing: the first look is held for a second
+// (under strace) while another program makes the file.
+TEST_F(Store, FileAppearingWhileTheNameIsLookedAt) {
+  if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "no strace, or tracing is not allowed here";
+  const std::string theirs = "theirs\r\n";
+  CliOptions held{.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "out.c", "-e",
+                              "trace=newfstatat,statx,stat,lstat", "-e", "inject=all:delay_exit=1000000:when=1"}};
+  CliProcess p = StartCli(dir, Args(Mode::Append, "out.c"), held);
+  ::usleep(400000);
+  WriteFile(dir.Path("out.c"), theirs);
+  CliRun run = FinishCli(p);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(SameBytes(ReadFile(dir.Path("out.c")), theirs + Block(Args(Mode::New, "x"))));
+}
+
+// Writing in place saves the old text first, in TMPDIR or, where that
+// fails (full, or the file is over the size limit there), beside the file.
+TEST_F(Store, BackupFallsBackToTheFilesFolder) {
+  const std::string old(30000, 'o');
+  auto prepare = [&] {
+    fs::remove(dir.Path("link.c"));
+    WriteFile(dir.Path("out.c"), old);
+    fs::create_hard_link(dir.Path("out.c"), dir.Path("link.c"));
+  };
+  const std::string block = Block(Args(Mode::New, "x"));
+  if (RunningAsRoot()) {
+    TempDir tmp;
+    const std::string full = tmp.Path("full");
+    fs::create_directory(full);
+    if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") == 0) {
+      WriteFile(full + "/filler", std::string(16 << 10, 'f'));
+      prepare();
+      CliRun run = RunCli(dir, Args(Mode::Overwrite, "out.c"), CliOptions{.environment = {"TMPDIR=" + full}});
+      ::umount(full.c_str());
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(SameBytes(ReadFile(dir.Path("link.c")), block));
+    }
+  }
+  // No backup anywhere: the message names the one that could not be made.
+  TempDir tmp;
+  prepare();
+  CliRun run = RunCli(dir, Args(Mode::Overwrite, "out.c"),
+                      CliOptions{.fileSize = 20000, .environment = {"TMPDIR=" + tmp.Path("")}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tabulatrix-cli: " + tmp.Path("") + " (old text of out.c): Disk full.\n");
+  EXPECT_EQ(ReadFile(dir.Path("link.c")), old);
+}
+
 }  // namespace

@@ -31,6 +31,7 @@ CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, co
   std::vector<std::string> command;
   if (options.unprivileged && RunningAsRoot())
     command = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+  command.insert(command.end(), options.wrapper.begin(), options.wrapper.end());
   command.push_back(TABULATRIX_CLI);
   command.insert(command.end(), args.begin(), args.end());
   int input[2] = {-1, -1};
@@ -56,10 +57,11 @@ CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, co
       struct rlimit rl{options.addressSpace, options.addressSpace};
       ::setrlimit(RLIMIT_AS, &rl);
     }
+    for (const std::string& setting : options.environment) ::putenv(const_cast<char*>(setting.c_str()));
     std::vector<char*> argv;
     for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
+    ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   if (options.stdinText) {

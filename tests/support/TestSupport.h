@@ -63,6 +63,10 @@ struct CliOptions {
   std::string stdoutPath = {};
   // Windows: a process group of its own, to be sent Ctrl+Break alone.
   bool newProcessGroup = false;
+  // POSIX only: a command the program runs under (strace ...), and
+  // "NAME=value" settings added to its environment.
+  std::vector<std::string> wrapper = {};
+  std::vector<std::string> environment = {};
 };
 
 // A started run of the built tabulatrix-cli.
