@@ -18,6 +18,7 @@
 
 namespace {
 
+using sys::win32::FileName;
 using sys::win32::FullFileName;
 using sys::win32::LongForm;
 
@@ -39,10 +40,6 @@ struct Undo {
 constexpr int kSlots = 8;
 Undo gUndo[kSlots];
 int gUsed = 0;
-// Held by the program around every step of a store and by the console's
-// handler thread while it rolls back, so the handler never sees a step half
-// done.
-std::mutex gUndoLock;
 
 bool SetSize(HANDLE file, long long size) {
   FILE_END_OF_FILE_INFO end;
@@ -68,8 +65,15 @@ DWORD WriteAt(HANDLE file, const char* p, std::size_t left, long long at) {
   return 0;
 }
 
-// Copies all of `from` to `to` at `at`; 0 or the error code.
-DWORD CopyAll(HANDLE from, HANDLE to, long long at) {
+// Held by the program around every step of a store and by the console's
+// handler thread while it rolls back, so the handler never sees a step half
+// done.
+std::mutex gUndoLock;
+
+// Copies all of `from` to `to` at `at`; 0 or the error code. With
+// `stepLocked`, each step of 1 MiB is taken under the undo lock, as the
+// store's own writes are (the handler, which holds it, copies without).
+DWORD CopyAll(HANDLE from, HANDLE to, long long at, bool stepLocked = false) {
   std::vector<char> buf(1 << 20);
   for (long long offset = 0;;) {
     OVERLAPPED where{};
@@ -82,6 +86,8 @@ DWORD CopyAll(HANDLE from, HANDLE to, long long at) {
       return error;
     }
     if (got == 0) return 0;
+    std::unique_lock<std::mutex> step(gUndoLock, std::defer_lock);
+    if (stepLocked) step.lock();
     if (DWORD error = WriteAt(to, buf.data(), got, at + offset)) return error;
     offset += got;
   }
@@ -97,8 +103,14 @@ void UndoSlot(Undo& u) {
 
 BOOL WINAPI OnConsoleStop(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  // Runs on its own thread: the lock waits for the step in progress.
+  // Runs on its own thread, holding the console's lock: the undo lock waits
+  // for the step in progress, and no step may wait for the console's lock.
   gUndoLock.lock();
+  if (gUsed == 0) {
+    // No store open: the system's own handling ends the program.
+    gUndoLock.unlock();
+    return FALSE;
+  }
   for (Undo& u : gUndo)
     if (u.used) UndoSlot(u);
   // The status a Ctrl+C ends a console program with; the lock stays held,
@@ -251,17 +263,24 @@ void OutputStore::Impl::Open() {
 }
 
 bool OutputStore::Impl::LockExisting() {
+  // Opened for writing first, by the name as given: the console (CON)
+  // refuses reading and writing together, and is the console only by that
+  // name, not as \\.\CON. Devices (NUL, CON) and pipes are written as they
+  // come.
+  file_ = ::CreateFileW(FileName(name_).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file_ != INVALID_HANDLE_VALUE && ::GetFileType(file_) != FILE_TYPE_DISK) {
+    plan_ = Plan::Stream;
+    return true;
+  }
+  // A file: read too, for the copy of its old text.
+  if (file_ != INVALID_HANDLE_VALUE) ::CloseHandle(file_);
   file_ = ::CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file_ == INVALID_HANDLE_VALUE) {
     DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND) return false;
     Fail(error);
-  }
-  // Devices (NUL, CON) and pipes are written as they come.
-  if (::GetFileType(file_) != FILE_TYPE_DISK) {
-    plan_ = Plan::Stream;
-    return true;
   }
   OVERLAPPED where{};
   where.OffsetHigh = kLockOffsetHigh;
@@ -312,7 +331,16 @@ void OutputStore::Impl::PlanOverwrite() {
   Arm(kRestore);
 }
 
+// The console handler is set once for the process and never taken away:
+// setting or removing it takes the console's lock, which the handler's
+// thread holds while it waits for the undo lock.
+void InstallConsoleHandler() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { ::SetConsoleCtrlHandler(OnConsoleStop, TRUE); });
+}
+
 void OutputStore::Impl::Arm(UndoKind kind) {
+  InstallConsoleHandler();
   std::lock_guard<std::mutex> held(gUndoLock);
   if (undo_ < 0) {
     for (int i = 0; i < kSlots; ++i)
@@ -321,7 +349,7 @@ void OutputStore::Impl::Arm(UndoKind kind) {
         break;
       }
     if (undo_ < 0) return;
-    if (gUsed++ == 0) ::SetConsoleCtrlHandler(OnConsoleStop, TRUE);
+    ++gUsed;
     gUndo[undo_].used = true;
   }
   Undo& u = gUndo[undo_];
@@ -346,7 +374,7 @@ void OutputStore::Impl::Disarm() {
   if (!committed_) UndoSlot(u);
   u = Undo{};
   undo_ = -1;
-  if (--gUsed == 0) ::SetConsoleCtrlHandler(OnConsoleStop, FALSE);
+  --gUsed;
 }
 
 void OutputStore::Impl::CloseAll() {
@@ -433,7 +461,7 @@ void OutputStore::Impl::CommitNew() {
     // an existing file, under its lock.
     if (!LockExisting()) continue;
     if (plan_ == Plan::Stream) {
-      if (DWORD copy = CopyAll(staging_, file_, 0)) Fail(copy);
+      if (DWORD copy = CopyAll(staging_, file_, 0, true)) Fail(copy);
       return;
     }
     if (overwrite_) {
@@ -442,7 +470,7 @@ void OutputStore::Impl::CommitNew() {
     }
     plan_ = Plan::Append;
     Arm(kCutBack);
-    if (DWORD copy = CopyAll(staging_, file_, startSize_)) Fail(copy);
+    if (DWORD copy = CopyAll(staging_, file_, startSize_, true)) Fail(copy);
     std::lock_guard<std::mutex> held(gUndoLock);
     ::CloseHandle(staging_);
     staging_ = INVALID_HANDLE_VALUE;

@@ -59,8 +59,11 @@ std::wstring LongForm(const std::wstring& full) {
 
 std::wstring FileName(const std::string& name) {
   std::wstring wide = Wide(name);
-  if (wide.size() < kShortEnough || HasLongForm(wide)) return wide;
-  return LongForm(Full(wide));
+  if (HasLongForm(wide)) return wide;
+  // Decided on the whole name: a short one under a deep current folder is
+  // long too.
+  std::wstring full = Full(wide);
+  return full.size() < kShortEnough ? wide : LongForm(full);
 }
 
 std::wstring FullFileName(const std::string& name) {

@@ -48,7 +48,9 @@ CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, co
   PROCESS_INFORMATION info{};
   std::wstring folder = FsPath(dir.Path("")).wstring();
   BOOL started = ::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                                  options.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0, nullptr, folder.c_str(), &start,
+                                  (options.newProcessGroup ? CREATE_NEW_PROCESS_GROUP : 0) |
+                                      (options.newConsole ? CREATE_NEW_CONSOLE : 0),
+                                  nullptr, folder.c_str(), &start,
                                   &info);
   ::CloseHandle(out);
   ::CloseHandle(err);

@@ -61,8 +61,10 @@ struct CliOptions {
   // output goes to `stdoutPath` (appended) when one is named.
   std::optional<std::string> stdinText = {};
   std::string stdoutPath = {};
-  // Windows: a process group of its own, to be sent Ctrl+Break alone.
+  // Windows: a process group of its own, to be sent Ctrl+Break alone; a
+  // console of its own (standard output stays where it goes).
   bool newProcessGroup = false;
+  bool newConsole = false;
   // POSIX only: a command the program runs under (strace ...), and
   // "NAME=value" settings added to its environment.
   std::vector<std::string> wrapper = {};

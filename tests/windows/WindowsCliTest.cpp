@@ -105,9 +105,18 @@ TEST_F(WindowsCli, RunsWaitingForOneFileBothAppendWholeBlocks) {
 }
 
 TEST_F(WindowsCli, DeviceNamesAreWrittenAsTheyCome) {
-  CliRun run = RunCli(dir, {"-file:a.bin", "-out:NUL", "-overwrite", "-bin2c"});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out, "");
+  // CON is the console, which takes writing only; a run under CTest has
+  // none, so each run gets one (its output stays redirected).
+  for (const char* device : {"-out:NUL", "-out:CON"})
+    for (bool overwrite : {false, true}) {
+      std::vector<std::string> args{"-file:a.bin", device, "-bin2c"};
+      if (overwrite) args.push_back("-overwrite");
+      CliRun run = RunCli(dir, args, CliOptions{.newConsole = true});
+      // Wine's console without a terminal opens, but aborts every write.
+      if (run.err == "tabulatrix-cli: CON: I/O error 995.\r\n") continue;
+      EXPECT_EQ(run.status, 0) << device << ": " << run.err;
+      EXPECT_EQ(run.err, "") << device;
+    }
 }
 
 TEST_F(WindowsCli, CtrlBreakPartWayRollsTheStoreBack) {

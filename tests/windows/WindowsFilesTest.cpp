@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <thread>
 
 #include "CommandFixture.h"
 #include "Convert.h"
 #include "Errors.h"
+#include "OutputStore.h"
 #include "TestSupport.h"
+#include "platform/Win32.h"
 
 namespace {
 
@@ -116,6 +121,86 @@ TEST_F(WindowsFiles, OverwriteOfAFileWithTwoNamesChangesBoth) {
   EXPECT_EQ(ReadFile(dir.Path("out.c")), kBlock);
   EXPECT_EQ(ReadFile(dir.Path("other.c")), kBlock);
   EXPECT_EQ(Names(dir), (std::vector<std::string>{"other.c", "out.c", "six.bin"}));
+}
+
+// Ctrl+C while a failed in-place overwrite is being rolled back: the
+// system's handler thread (kernel32's CtrlRoutine, which takes the console's
+// lock as a real event does) meets the roll-back, and the program still
+// ends, with the old text in place. Run in a child of the test, since the
+// program ends by it; a watchdog turns a hang into a status of its own.
+TEST(WindowsStoreCtrlC, DuringRollBackTheProgramStillEnds) {
+  static const char kFolder[] = "TABULATRIX_CTRL_C_FOLDER";
+  std::unique_ptr<TempDir> own;
+  std::string folder;
+  if (const char* given = std::getenv(kFolder)) {
+    folder = given;
+  } else {
+    own = std::make_unique<TempDir>();
+    folder = own->Path("");
+    ::SetEnvironmentVariableA(kFolder, folder.c_str());
+  }
+  const std::string path = folder + "\\out.c";
+  const std::string old(64 << 20, 'o');
+  auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+  if (!ctrlRoutine) GTEST_SKIP() << "kernel32 exports no CtrlRoutine here";
+  if (!own) {
+    std::thread([] {
+      ::Sleep(30000);
+      ::TerminateProcess(::GetCurrentProcess(), 99);
+    }).detach();
+  }
+  EXPECT_EXIT(
+      {
+        WriteFile(path, old);
+        // A second name: the overwrite is written in place, its old text saved.
+        ::CreateHardLinkW(FsPath(folder + "\\link.c").c_str(), FsPath(path).c_str(), nullptr);
+        {
+          OutputStore store(path, true);
+          store.Write(std::string(64 << 20, 'n'));
+          // Arrives while the store puts the old text back (some 64 MiB:
+          // long enough to be met there).
+          ::CreateThread(nullptr, 0, ctrlRoutine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr);
+        }
+        ::Sleep(20000);
+        ::ExitProcess(98);
+      },
+      // By the store's handler, or by the system's own once the roll-back
+      // is done (which under Wine ends with status 0); never by the
+      // watchdog (99) or after the wait (98).
+      [](int status) { return status == static_cast<int>(STATUS_CONTROL_C_EXIT) || status == 0; }, "");
+  EXPECT_TRUE(ReadFile(path) == old);
+}
+
+TEST_F(WindowsFiles, ShortInputNameUnderADeepFolder) {
+  // A current folder of 250 characters: the name as typed is short, the
+  // whole name beyond the old limit.
+  std::string deep = dir.Path("");
+  while (deep.ends_with("\\") || deep.ends_with("/")) deep.pop_back();
+  if (deep.size() > 240) GTEST_SKIP() << "the test folder's name is too long already";
+  deep += "\\" + std::string(250 - deep.size(), 'd');
+  const std::string input = "input-with-a-longer-name.bin";
+  fs::create_directories(FsPath(deep));
+  WriteFile("\\\\?\\" + deep + "\\" + input, ReadFile(dir.Path("six.bin")));
+  wchar_t before[MAX_PATH + 1];
+  ::GetCurrentDirectoryW(MAX_PATH + 1, before);
+  ASSERT_TRUE(::SetCurrentDirectoryW(FsPath(deep).c_str()));
+  state.Settings.InputFile = input;
+  state.Settings.OutputFile = "out.c";
+  state.OverwriteFlag = false;
+  bool done = false;
+  try {
+    done = do_Bin2c(state);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  // The name the file functions get is decided on the whole name; Wine
+  // opens long names without that form too, so this is what shows it here.
+  const std::wstring given = sys::win32::FileName(input);
+  ::SetCurrentDirectoryW(before);
+  EXPECT_TRUE(given.starts_with(L"\\\\?\\")) << Utf8Name(given);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(ReadFile("\\\\?\\" + deep + "\\out.c"), kBlock);
 }
 
 }  // namespace
