@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QRawFont>
 #include <QScrollBar>
 #include <QStringDecoder>
 #include <algorithm>
@@ -23,10 +22,13 @@ namespace {
 
 constexpr int kMargin = 2;
 
+// Windows-1252 for 0x80 to 0x9F. The five bytes it leaves undefined stay
+// themselves (U+0081 ...), as Windows maps them, so every byte keeps a
+// character of its own.
 constexpr std::array<char16_t, 32> kHigh1252{
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 char16_t CharOf(unsigned char b) {
   if (b < 0x20) return static_cast<char16_t>(0x2400 + b);
@@ -35,14 +37,15 @@ char16_t CharOf(unsigned char b) {
   return b;
 }
 
-// The letters of each control picture: U+2400 to U+241F, then U+2421 (DEL).
-constexpr std::array<const char*, 33> kPictureLetters{
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS", "HT", "LF", "VT", "FF", "CR", "SO", "SI", "DLE",
-    "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB", "CAN", "EM", "SUB", "ESC", "FS", "GS", "RS", "US", "DEL"};
-
-bool IsControlPicture(char16_t c) { return (c >= 0x2400 && c < 0x2420) || c == 0x2421; }
-
-const char* PictureLetters(char16_t c) { return kPictureLetters[c == 0x2421 ? 32 : c - 0x2400]; }
+// The byte a control character of the log stands for: a control picture
+// (U+2400 to U+241F, U+2421 for DEL) or one of the five C1 bytes; -1 for
+// any other character.
+int ControlByte(char16_t c) {
+  if (c >= 0x2400 && c < 0x2420) return c - 0x2400;
+  if (c == 0x2421) return 0x7F;
+  if (c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D) return c;
+  return -1;
+}
 
 int ClampToInt(qsizetype v) { return static_cast<int>(std::clamp<qsizetype>(v, 0, INT_MAX)); }
 
@@ -245,10 +248,6 @@ void LogView::ContentChanged() {
 void LogView::UpdateScrollBars() {
   QFontMetricsF fm(font());
   charWidth_ = std::max<qreal>(1, fm.horizontalAdvance(QLatin1Char('0')));
-  const QRawFont raw = QRawFont::fromFont(font());
-  fontHasPictures_ = true;
-  for (char16_t c = 0x2400; c <= 0x2421; ++c)
-    if (c != 0x2420 && !raw.supportsCharacter(QChar(c))) fontHasPictures_ = false;
   lineHeight_ = std::max(1, static_cast<int>(std::ceil(fm.lineSpacing())));
   int rows = std::max(1, (viewport()->height() - kMargin) / lineHeight_);
   int cols = std::max(1, static_cast<int>((viewport()->width() - 2 * kMargin) / charWidth_));
@@ -308,9 +307,9 @@ void LogView::paintEvent(QPaintEvent*) {
     }
     for (qsizetype k = 0; k < text.size(); ++k) {
       p.setPen(penAt(firstCol + k));
-      const char16_t c = text[k].unicode();
-      if (!fontHasPictures_ && IsControlPicture(c))
-        DrawControlPicture(p, QRectF(kMargin + k * charWidth_, top, charWidth_, lineHeight_), c);
+      const int byte = ControlByte(text[k].unicode());
+      if (byte >= 0)
+        DrawControlByte(p, QRectF(kMargin + k * charWidth_, top, charWidth_, lineHeight_), byte);
       else
         p.drawText(QPointF(kMargin + k * charWidth_, baseline), QString(text[k]));
     }
@@ -323,22 +322,23 @@ void LogView::paintEvent(QPaintEvent*) {
   }
 }
 
-void LogView::DrawControlPicture(QPainter& painter, const QRectF& cell, char16_t picture) const {
-  // As the control pictures look: the letters small, falling from top left
-  // to bottom right inside one cell.
-  const QString letters = QString::fromLatin1(PictureLetters(picture));
-  const qsizetype n = letters.size();
+void LogView::DrawControlByte(QPainter& painter, const QRectF& cell, int byte) const {
+  // The byte's two hex digits one above the other, each half the line high:
+  // legible at the log's size, in the one column the byte takes, and
+  // unlike any letter the log shows.
+  static const char kDigits[] = "0123456789ABCDEF";
   QFont small = font();
-  small.setPixelSize(std::max(4, static_cast<int>(cell.height() / n) + 1));
-  small.setStretch(QFont::Condensed);
+  small.setPixelSize(std::max(5, static_cast<int>(cell.height() / 2)));
+  small.setBold(true);
   painter.save();
   painter.setFont(small);
   const QFontMetricsF fm(small);
-  for (qsizetype k = 0; k < n; ++k) {
-    const qreal w = fm.horizontalAdvance(letters[k]);
-    const qreal x = cell.left() + (n == 1 ? 0 : k * std::max<qreal>(0, cell.width() - w) / (n - 1));
-    const qreal y = cell.top() + (k + 1) * cell.height() / n;
-    painter.drawText(QPointF(x, y - fm.descent() / 2), QString(letters[k]));
+  const qreal half = cell.height() / 2;
+  for (int k = 0; k < 2; ++k) {
+    const QString digit(QLatin1Char(kDigits[k == 0 ? (byte >> 4) & 15 : byte & 15]));
+    const qreal x = cell.left() + (cell.width() - fm.horizontalAdvance(digit)) / 2;
+    const qreal baseline = cell.top() + k * half + (half + fm.capHeight()) / 2;
+    painter.drawText(QPointF(x, baseline), digit);
   }
   painter.restore();
 }

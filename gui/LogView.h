@@ -45,8 +45,10 @@ class LogContent {
 };
 
 // Bytes of a list's line as characters: Windows-1252, with the control bytes
-// as their Unicode control pictures, so that every byte shows as one
-// character and no line breaks or hides part of itself.
+// as their Unicode control pictures and the five bytes Windows-1252 leaves
+// undefined as the C1 characters of the same value, so that every byte
+// shows as a character of its own and no line breaks or hides part of
+// itself.
 QString DecodeLogBytes(std::string_view bytes);
 
 // Text from the user (an array name, a file name, an argument): UTF-8 where
@@ -99,8 +101,9 @@ class LogView : public QAbstractScrollArea, public LogArea {
   void PublishSelection(bool primary);
   // While a drag is outside the view, it scrolls on this step.
   void AutoScrollStep();
-  // A control picture the font has no glyph for, drawn as its letters.
-  void DrawControlPicture(QPainter& painter, const QRectF& cell, char16_t picture) const;
+  // A control byte, drawn as its code in one cell: fonts have no glyph for
+  // most of them, and those they have are unreadable at the log's size.
+  void DrawControlByte(QPainter& painter, const QRectF& cell, int byte) const;
 
   LogContent content_;
   Pos anchor_;
@@ -108,7 +111,6 @@ class LogView : public QAbstractScrollArea, public LogArea {
   bool selecting_ = false;
   QPoint dragPoint_;
   QTimer autoScroll_;
-  bool fontHasPictures_ = false;
   qreal charWidth_ = 7;
   int lineHeight_ = 14;
 };

@@ -3,6 +3,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QIcon>
 #include <QScreen>
@@ -15,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <cmath>
 
 #include "CommandTable.h"
 #include "Convert.h"
@@ -66,20 +73,22 @@ W* Place(QWidget* parent, const char* name, int left, int top, int width, int he
 }
 
 // A label keeps its place; where the fallback font is wider than the design
-// font it may grow into the free room on its right. Where even that is too
-// little its letters move a little closer (the size stays), and only as a
-// last resort its font shrinks, so no caption is cut or touches its field.
+// font it may grow into the free room on its right, short of the field by a
+// pixel. Where even that is too little, its font takes the largest size that
+// fits; letters never move closer, so none run together. Widths are measured
+// without horizontal hinting, so that they hold at every scale.
 QLabel* PlaceLabel(QWidget* parent, const char* name, const char* caption, int left, int top, int width, int height,
                    int room, const QFont& font) {
   QLabel* label = Place<QLabel>(parent, name, left, top, width, height);
   label->setText(QString::fromLatin1(caption));
   QFont fitted = font;
-  auto wide = [&] { return QFontMetricsF(fitted).horizontalAdvance(label->text()) > room; };
-  for (int tenths = 1; wide() && tenths <= 5; ++tenths) fitted.setLetterSpacing(QFont::AbsoluteSpacing, -0.1 * tenths);
-  while (wide() && fitted.pixelSize() > 8) fitted.setPixelSize(fitted.pixelSize() - 1);
+  fitted.setHintingPreference(QFont::PreferVerticalHinting);
+  const int fits = room - 1;
+  auto wanted = [&] { return QFontMetricsF(fitted).horizontalAdvance(label->text()); };
+  while (wanted() > fits && fitted.pixelSize() > 6) fitted.setPixelSize(fitted.pixelSize() - 1);
   label->setFont(fitted);
-  int wanted = QFontMetrics(fitted).horizontalAdvance(label->text());
-  if (wanted > width) label->resize(std::min(wanted, room), height);
+  const int needed = static_cast<int>(std::ceil(wanted()));
+  if (needed > width) label->resize(std::min(needed, fits), height);
   return label;
 }
 
@@ -101,9 +110,13 @@ QPoint StartPosition(const QRect& available, const QSize& frame) {
   return {std::max(x, available.left()), std::max(y, available.top())};
 }
 
-std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message) {
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message, const QString& fileName) {
   auto box = std::make_unique<QMessageBox>(QMessageBox::Critical, QStringLiteral("Tabulatrix"), message,
                                            QMessageBox::Ok, parent);
+  if (!fileName.isEmpty()) box->setInformativeText(fileName);
+  // A title bar with the close button only: the box cannot be minimized or
+  // resized.
+  box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   // A message box sizes itself by its text; a short text would leave a
   // window manager room for "Tab…rix" only.
   if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
@@ -130,6 +143,12 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   setAutoFillBackground(true);
   // The client area of the 805 x 355 window with its frame and caption.
   setFixedSize(797, 325);
+  // A window of fixed size: no maximize button.
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  // Files dragged from a file manager: onto either file field, or anywhere
+  // else for Input-File.
+  setAcceptDrops(true);
   move(kDesignPosition);
 
   const QFont labelFont = font();
@@ -188,13 +207,60 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
   Button_Close->setFocus();
 
+  for (QLineEdit* edit : {Edit_InputFile, Edit_OutputFile, Edit_Einruecken, Edit_ValuePerLine}) edit->installEventFilter(this);
+  for (QLineEdit* edit : {Edit_InputFile, Edit_OutputFile})
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] { ShowWholeWhenCut(edit); });
+  // The dialog's name field completes as one types; Enter accepts the
+  // dialog with the completion list still open, and a list left on screen
+  // would take the next click.
+  connect(OpenDialog1, &QDialog::finished, this, [this] {
+    for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>())
+      if (completer->popup()) completer->popup()->hide();
+  });
+
   connect(Button_OpenFile, &QPushButton::clicked, this, &TForm1::Button_OpenFileClick);
   // toggled, not clicked: the flag follows the box however its state changes.
   connect(CheckBox_Overwrite, &QCheckBox::toggled, this, &TForm1::CheckBox_OverwriteClick);
   connect(Button_Help, &QPushButton::clicked, this, &TForm1::Button_HelpClick);
   connect(Button_Close, &QPushButton::clicked, this, &TForm1::Button_CloseClick);
 
-  reportError_ = [this](const QString& message) { MakeErrorBox(this, message)->exec(); };
+  reportError_ = [this](const QString& message, const QString& fileName) {
+    MakeErrorBox(this, message, fileName)->exec();
+  };
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop;
+  // Dragged text is the field's own business; dragged files are the window's.
+  if (edit && drag && static_cast<QDropEvent*>(event)->mimeData()->hasUrls())
+    return TakeDrop(event, edit == Edit_OutputFile ? Edit_OutputFile : Edit_InputFile);
+  return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { TakeDrop(event, Edit_InputFile); }
+void TForm1::dragMoveEvent(QDragMoveEvent* event) { TakeDrop(event, Edit_InputFile); }
+void TForm1::dropEvent(QDropEvent* event) { TakeDrop(event, Edit_InputFile); }
+
+bool TForm1::TakeDrop(QEvent* event, QLineEdit* field) {
+  auto* drop = static_cast<QDropEvent*>(event);
+  const QMimeData* mime = drop->mimeData();
+  // One local file, copied: the file manager must not take it for a move.
+  const QList<QUrl> urls = mime ? mime->urls() : QList<QUrl>();
+  if (urls.size() != 1 || !urls.first().isLocalFile() || urls.first().toLocalFile().isEmpty()) {
+    drop->ignore();
+    return true;
+  }
+  drop->setDropAction(Qt::CopyAction);
+  drop->accept();
+  if (event->type() == QEvent::Drop)
+    SetField(field, QFile::encodeName(QDir::toNativeSeparators(urls.first().toLocalFile())).toStdString());
+  return true;
+}
+
+void TForm1::ShowWholeWhenCut(QLineEdit* field) {
+  const int room = field->contentsRect().width() - 2 * 2 - field->textMargins().left() - field->textMargins().right();
+  field->setToolTip(field->fontMetrics().horizontalAdvance(field->text()) > room ? field->text() : QString());
 }
 
 bool TForm1::event(QEvent* event) {
@@ -252,12 +318,12 @@ void TForm1::StartupSequence() {
     return;
   }
   const CommandInfo* command = FindCommand(switches.SelectedCommand);
+  // A build script must see a failure the log or an error report shows:
+  // the status stays 1 unless the command finishes.
+  if (command) exitStatus_ = 1;
   const bool ok = command ? RunCoreCommand(command->run) : true;
-  if (switches.Close) {
-    // A build script must see the failure the log shows.
-    exitStatus_ = ok ? 0 : 1;
-    close();
-  }
+  if (ok) exitStatus_ = 0;
+  if (switches.Close) close();
 }
 
 void TForm1::ReadSettings() {
@@ -296,9 +362,11 @@ void TForm1::Guarded(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& e) {
-    reportError_(DecodeUserText(WithFullStop(ErrorMessage(e))));
+    // The box keeps the message as it is; a file error names its file under it.
+    const auto* io = dynamic_cast<const InOutError*>(&e);
+    reportError_(DecodeUserText(WithFullStop(ErrorMessage(e))), io ? DecodeUserText(io->FileName()) : QString());
   } catch (...) {
-    reportError_(QStringLiteral("Unknown error."));
+    reportError_(QStringLiteral("Unknown error."), QString());
   }
 }
 

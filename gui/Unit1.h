@@ -26,8 +26,10 @@ class LogView;
 QPoint StartPosition(const QRect& available, const QSize& frame);
 
 // The error report's box: a stop icon, the message, OK, captioned
-// "Tabulatrix", wide enough that a title bar shows the caption whole.
-std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message);
+// "Tabulatrix", wide enough that a title bar shows the caption whole, with a
+// close button only. `fileName`, when given, stands under the message: the
+// file an error is about.
+std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message, const QString& fileName = {});
 
 // The program's icon at the usual sizes.
 QIcon ProgramIcon();
@@ -42,9 +44,10 @@ class TForm1 : public QWidget {
   // `arguments` are the command-line arguments after the program's name.
   explicit TForm1(std::vector<std::string> arguments = {}, QWidget* parent = nullptr);
 
-  // Shows one error message (already with its full stop); a modal stop box
-  // unless a test puts its own in.
-  using ErrorReporter = std::function<void(const QString& message)>;
+  // Shows one error message (already with its full stop) and the name of
+  // the file it is about (or an empty text); a modal stop box unless a test
+  // puts its own in.
+  using ErrorReporter = std::function<void(const QString& message, const QString& fileName)>;
   void SetErrorReporter(ErrorReporter reporter) { reportError_ = std::move(reporter); }
 
   // The commands; errors propagate to the caller.
@@ -60,8 +63,8 @@ class TForm1 : public QWidget {
   // after the first show).
   void StartupSequence();
   bool StartupDone() const { return startupDone_; }
-  // What the program returns: 1 when "-close" closed the window after a
-  // command that ended with a failure line, else 0.
+  // What the program returns: 1 when the command that the command line
+  // started did not finish (a failure line, or an error report), else 0.
   int ExitStatus() const { return exitStatus_; }
 
   State& CoreState() { return state_; }
@@ -102,6 +105,10 @@ class TForm1 : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -115,6 +122,11 @@ class TForm1 : public QWidget {
   std::string FieldBytes(const QLineEdit* edit) const;
   // Runs `work`, turning any exception into the error report.
   void Guarded(const std::function<void()>& work);
+  // A dragged local file goes into `field` when dropped; false for a drag
+  // that carries anything else.
+  bool TakeDrop(QEvent* event, QLineEdit* field);
+  // A file field's tooltip shows its text whole when the field is too narrow.
+  void ShowWholeWhenCut(QLineEdit* field);
 
   State state_;
   std::vector<std::string> arguments_;

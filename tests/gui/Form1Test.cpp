@@ -7,6 +7,11 @@
 #include <QMessageBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCompleter>
+#include <QAbstractItemView>
+#include <QMimeData>
+#include <QUrl>
+#include <QtMath>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -40,7 +45,10 @@ QStringList LogLines(TForm1& form) {
 // A form whose error reports are collected instead of shown in a modal box.
 struct Harness {
   explicit Harness(std::vector<std::string> args = {}) : form(std::move(args)) {
-    form.SetErrorReporter([this](const QString& m) { errors << m; });
+    form.SetErrorReporter([this](const QString& m, const QString& file) {
+      errors << m;
+      files << file;
+    });
   }
   void Start() {
     form.show();
@@ -48,7 +56,41 @@ struct Harness {
   }
   TForm1 form;
   QStringList errors;
+  QStringList files;  // the file each error names, or an empty text
 };
+
+// The rightmost column, in the widget's own pixels, where `area` of the
+// grabbed window differs from the window's background; -1 where nothing
+// is drawn.
+qreal RightmostInk(QWidget& window, const QRect& area) {
+  const QImage shot = window.grab().toImage();
+  const qreal ratio = shot.devicePixelRatio();
+  const QColor background = window.palette().color(window.backgroundRole());
+  const QRect pixels(QPoint(qFloor(area.left() * ratio), qFloor(area.top() * ratio)),
+                     QPoint(qCeil((area.right() + 1) * ratio) - 1, qCeil((area.bottom() + 1) * ratio) - 1));
+  for (int x = pixels.right(); x >= pixels.left(); --x)
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+      const QColor c = shot.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) > 60)
+        return (x + 1) / ratio;
+    }
+  return -1;
+}
+
+// A drag of `urls` over `target`, dropped there; true when it was taken.
+bool DropOn(QWidget* target, const QList<QUrl>& urls, Qt::DropAction* action = nullptr) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &drop);
+  if (action) *action = drop.dropAction();
+  return drop.isAccepted();
+}
 
 // Runs `act` on the modal dialog as soon as one is open.
 void WhenModal(std::function<void(QDialog*)> act) {
@@ -210,7 +252,9 @@ class Form1Test : public QObject {
     QCOMPARE(ReadBytes(Path("ctl.bin")), std::string("\x00\x0D\x0A\x7F", 4));
     QCOMPARE(LogLines(h.form),
              (QStringList{"Binary-File[1..4] :", "(", QString::fromUtf16(u"\u2400\u240D\u240A\u2421"), ");"}));
-    QCOMPARE(DecodeLogBytes("A\x80\xE9\x81"), QString::fromUtf16(u"A\u20AC\u00E9\uFFFD"));
+    // The five bytes Windows-1252 leaves undefined stay bytes of their own.
+    QCOMPARE(DecodeLogBytes("A\x80\xE9\x81\x8D\x8F\x90\x9D"),
+             QString::fromUtf16(u"A\u20AC\u00E9\u0081\u008D\u008F\u0090\u009D"));
   }
 
   void badNumberReportsAndKeepsTheLog() {
@@ -364,13 +408,18 @@ class Form1Test : public QObject {
     QVERIFY2(sans == "MS Sans Serif" || sans == "Liberation Sans", qPrintable(sans));
     const QString mono = QFontInfo(form.Memo1->font()).family();
     QVERIFY2(mono == "Courier New" || mono == "Liberation Mono", qPrintable(mono));
-    // With metric twins no caption needs to shrink.
+    // With metric twins the captions keep their size, but for
+    // "Output-File:", three pixels wider in the twin than its room: it
+    // takes the next size down, its letters as far apart as ever.
     const std::pair<QLabel*, QLineEdit*> pairs[] = {{form.Label1, form.Edit_InputFile},
                                                    {form.Label4, form.Edit_OutputFile},
                                                    {form.Label2, form.Edit_Einruecken},
                                                    {form.Label3, form.Edit_ValuePerLine}};
     for (auto [label, field] : pairs) {
-      QCOMPARE(label->font().pixelSize(), 11);
+      if (label == form.Label4 && sans != "MS Sans Serif")
+        QCOMPARE(label->font().pixelSize(), 10);
+      else
+        QCOMPARE(label->font().pixelSize(), 11);
       // The caption ends before its field begins.
       QVERIFY2(label->x() + QFontMetricsF(label->font()).horizontalAdvance(label->text()) < field->x(),
                qPrintable(label->text()));
@@ -386,12 +435,13 @@ class Form1Test : public QObject {
   }
 
   void controlBytesLookDistinct() {
-    // No installed font has the control pictures; the view draws them. One
-    // byte a line, so that every cell compared sits at the same column.
+    // Fonts have no glyph for most control bytes; the view draws each as
+    // its code in one cell. One byte a line, so that every cell compared
+    // sits at the same column.
     LogView view;
-    view.resize(300, 160);
+    view.resize(300, 260);
     auto lines = std::make_shared<TextLines>();
-    const std::string bytes("\x07\x1B\x00\x7F\x0A", 5);
+    const std::string bytes("\x00\x01\x07\x1B\x7F\x0A\x81\x8D\x9D", 9);
     Bytes image;
     image.Assign({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     lines->AddListing(Listing::Preview(image.View(), 0, 1), image.size());
@@ -404,13 +454,22 @@ class Form1Test : public QObject {
     // Preview lines start below the header and "(".
     auto cell = [&](int k) { return shot.copy(QRect(2, 2 + (k + 2) * h, w, h)); };
     const QImage blank = shot.copy(QRect(2 + 4 * w, 2 + 2 * h, w, h));
+    // Legible: the code is drawn in more than a few pixels of the cell.
+    auto ink = [&](const QImage& c) {
+      int n = 0;
+      for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x) n += c.pixelColor(x, y) != blank.pixelColor(x, y);
+      return n;
+    };
     for (int a = 0; a < static_cast<int>(bytes.size()); ++a) {
-      QVERIFY2(cell(a) != blank, qPrintable(QString("byte %1 shows nothing").arg(a)));
+      QVERIFY2(ink(cell(a)) >= 8, qPrintable(QString("byte %1 shows hardly anything").arg(a)));
       for (int b = a + 1; b < static_cast<int>(bytes.size()); ++b)
         QVERIFY2(cell(a) != cell(b), qPrintable(QString("bytes %1 and %2 look alike").arg(a).arg(b)));
     }
-    // Copied text keeps the control pictures.
-    QCOMPARE(view.Content().Text(3, 0, 1), QString::fromUtf16(u"\u241B"));
+    // Copied text keeps the control pictures and the C1 bytes.
+    QCOMPARE(view.Content().Text(5, 0, 1), QString::fromUtf16(u"\u241B"));
+    QCOMPARE(view.Content().Text(8, 0, 1), QString::fromUtf16(u"\u0081"));
+    QCOMPARE(view.Content().Text(10, 0, 1), QString::fromUtf16(u"\u009D"));
   }
 
   void textEncodings() {
@@ -526,6 +585,142 @@ class Form1Test : public QObject {
     const qsizetype last = wrong.form.Memo1->Content().LineCount() - 1;
     QCOMPARE(LogLines(wrong.form).last(), QString("Wrong Parameter:-x39"));
     QVERIFY(v->value() <= last && last < v->value() + v->pageStep());
+  }
+
+  void commandLineFailureEndsWithStatusOne() {
+    // An error report keeps the window open; closing it later still tells
+    // a build script that nothing was converted.
+    Harness bad({"-file:" + Path("six.bin").toStdString(), "-values:abc", "-bin2c", "-close"});
+    bad.Start();
+    QCOMPARE(bad.errors, QStringList{"'abc' is not a valid integer value."});
+    QVERIFY(bad.form.isVisible());
+    bad.form.close();
+    QCOMPARE(bad.form.ExitStatus(), 1);
+    Harness good({"-file:" + Path("six.bin").toStdString(), "-bin2c", "-close"});
+    good.Start();
+    QTRY_VERIFY(!good.form.isVisible());
+    QCOMPARE(good.form.ExitStatus(), 0);
+  }
+
+  void droppedFiles_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("on Input-File") << "Edit_InputFile" << "Edit_InputFile";
+    QTest::newRow("on Output-File") << "Edit_OutputFile" << "Edit_OutputFile";
+    QTest::newRow("on a number field") << "Edit_Einruecken" << "Edit_InputFile";
+    QTest::newRow("on the window") << "Form1" << "Edit_InputFile";
+  }
+
+  void droppedFiles() {
+    QFETCH(QString, target);
+    QFETCH(QString, field);
+    Harness h;
+    h.Start();
+    QWidget* on = target == "Form1" ? static_cast<QWidget*>(&h.form) : h.form.findChild<QWidget*>(target);
+    auto* edit = h.form.findChild<QLineEdit*>(field);
+    edit->setText("typed");
+    // Anything but one local file is refused and changes nothing.
+    QVERIFY(!DropOn(on, {QUrl("https://example.org/boot.mhx")}));
+    QVERIFY(!DropOn(on, {QUrl::fromLocalFile(Path("a")), QUrl::fromLocalFile(Path("b"))}));
+    QCOMPARE(edit->text(), QString("typed"));
+    // A local file replaces the field's text, and is copied, never moved.
+    Qt::DropAction action = Qt::IgnoreAction;
+    QVERIFY(DropOn(on, {QUrl::fromLocalFile(Path("six.bin"))}, &action));
+    QCOMPARE(edit->text(), QDir::toNativeSeparators(Path("six.bin")));
+    QCOMPARE(action, Qt::CopyAction);
+    h.form.Edit_Einruecken->setText("0");
+    if (field == "Edit_InputFile") {
+      QTest::mouseClick(h.form.Button_Bin2c, Qt::LeftButton);
+      QCOMPARE(LogLines(h.form).first(), QString("const unsigned char My_Array[6] ="));
+    }
+  }
+
+  void openDialogLeavesNothingBehind() {
+    Harness h;
+    h.Start();
+    WriteBytes(Path("complete-me.bin"), "x");
+    QCompleter* completer = nullptr;
+    WhenModal([&](QDialog* dialog) {
+      auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(edit);
+      completer = edit->completer();
+      // The user types the start of a name: the completion list opens.
+      QTest::keyClicks(edit, Path("complete-m"));
+      QTRY_VERIFY(completer && completer->popup()->isVisible());
+      QTest::keyClick(completer->popup(), Qt::Key_Return);
+      if (dialog->isVisible()) QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::mouseClick(h.form.Button_OpenFile, Qt::LeftButton);
+    QVERIFY(completer);
+    QVERIFY(!completer->popup()->isVisible());
+    for (QWidget* w : QApplication::topLevelWidgets())
+      QVERIFY2(w == &h.form || !w->isVisible(), qPrintable(w->metaObject()->className()));
+  }
+
+  void labelsFitWithoutSqueezing() {
+    // At any scale (this also runs with QT_SCALE_FACTOR=2): letters keep
+    // their spacing, and a pixel stays free before the field.
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    struct Caption {
+      QLabel* label;
+      QWidget* field;
+    };
+    for (const Caption& c : {Caption{form.Label1, form.Edit_InputFile}, Caption{form.Label4, form.Edit_OutputFile},
+                             Caption{form.Label5, form.Edit_OutputFile}, Caption{form.Label2, form.Edit_Einruecken},
+                             Caption{form.Label3, form.Edit_ValuePerLine}}) {
+      const QString name = c.label->text();
+      QCOMPARE(c.label->font().letterSpacing(), 0.0);
+      QVERIFY2(QFontMetricsF(c.label->font()).horizontalAdvance(name) <= c.label->width(), qPrintable(name + " is cut"));
+      const QRect row(c.label->x(), c.label->y(), c.field->x() - c.label->x(), c.label->height());
+      const qreal ink = RightmostInk(form, row);
+      QVERIFY2(ink > c.label->x(), qPrintable(name + " shows nothing"));
+      QVERIFY2(ink <= c.field->x() - 1, qPrintable(QString("%1 touches its field: ink to %2, field at %3")
+                                                       .arg(name).arg(ink).arg(c.field->x())));
+    }
+  }
+
+  void titleBarsOfferWhatWorks() {
+    TForm1 form;
+    QVERIFY(!(form.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+    std::unique_ptr<QMessageBox> box = MakeErrorBox(nullptr, "x.");
+    QVERIFY(!(box->windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+    QVERIFY(box->windowFlags() & Qt::WindowCloseButtonHint);
+  }
+
+  void fileErrorsNameTheFile() {
+    Harness h;
+    h.Start();
+    h.form.Edit_InputFile->setText(Path("six.bin"));
+    h.form.Edit_OutputFile->setText("/nonexistent/dir/out.c");
+    QTest::mouseClick(h.form.Button_Bin2c, Qt::LeftButton);
+    QCOMPARE(h.errors, QStringList{"File not found."});
+    QCOMPARE(h.files, QStringList{"/nonexistent/dir/out.c"});
+    // The box: its message as ever, the file under it, OK alone.
+    std::unique_ptr<QMessageBox> box = MakeErrorBox(nullptr, "File not found.", "/nonexistent/dir/out.c");
+    QCOMPARE(box->text(), QString("File not found."));
+    QCOMPARE(box->informativeText(), QString("/nonexistent/dir/out.c"));
+    QCOMPARE(box->buttons().size(), 1);
+    QVERIFY(box->detailedText().isEmpty());
+    // Errors of no file have nothing under them.
+    h.form.Edit_OutputFile->clear();
+    h.form.Edit_Einruecken->setText("abc");
+    QTest::mouseClick(h.form.Button_Bin2c, Qt::LeftButton);
+    QCOMPARE(h.files.last(), QString());
+  }
+
+  void longFileNamesShowWholeInTheirTooltip() {
+    TForm1 form;
+    form.Edit_InputFile->setText("short.bin");
+    QCOMPARE(form.Edit_InputFile->toolTip(), QString());
+    const QString deep = "/home/user/projects/firmware/build/output/release/images/" + QString(60, 'x') + ".mhx";
+    form.Edit_OutputFile->setText(deep);
+    QCOMPARE(form.Edit_OutputFile->toolTip(), deep);
+    form.Edit_OutputFile->setText("out.c");
+    QCOMPARE(form.Edit_OutputFile->toolTip(), QString());
   }
 
   void screenshot() {
