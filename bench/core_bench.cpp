@@ -9,7 +9,9 @@
 #include <random>
 #include <string>
 
-#include "Convert.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 #include <random>
 #include <string>
 
-#include "Convert.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
 #include "LogView.h"
 
 namespace {

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "CommandTable.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "Switches.h"
+#include "commands/CommandTable.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
+#include "base/Errors.h"
+#include "commands/Help.h"
+#include "commands/Switches.h"
 #include "platform/System.h"
 
 namespace {
@@ -35,15 +38,11 @@ void PrintHelp(int stream, const std::vector<std::string>& wrongParameters = {})
 int main(int argc, char** argv) {
   sys::PrepareProcess();
   try {
-    // An empty argument is no argument.
-    std::vector<std::string> args;
-    for (std::string& arg : sys::ProgramArguments(argc, argv))
-      if (!arg.empty()) args.push_back(std::move(arg));
-    if (args.empty()) {
+    const SwitchResult switches = ParseSwitches(sys::ProgramArguments(argc, argv));
+    if (switches.NoArguments) {
       PrintHelp(kStdout);
       return kOk;
     }
-    SwitchResult switches = ParseSwitches(args);
     if (!switches.WrongParameters.empty()) {
       PrintHelp(kStderr, switches.WrongParameters);
       return kUsage;

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Convert.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "Errors.h"
-#include "IntParse.h"
+#include "base/Errors.h"
+#include "base/IntParse.h"
 
 namespace {
 

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "Convert.h"
-#include "Errors.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
+#include "base/Errors.h"
 
 namespace {
 

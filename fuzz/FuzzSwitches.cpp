@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Switches.h"
+#include "commands/Help.h"
+#include "commands/Switches.h"
+#include "platform/CommandLine.h"
 
 namespace {
 

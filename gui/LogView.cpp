@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/System.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -176,8 +175,6 @@ Out LogContent::Copy(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) con
       for (qsizetype i = a; i < b; ++i) estimate += s.own[static_cast<std::size_t>(i - s.first)].size() * 3 + 1;
   }
   out.reserve(estimate + 16);
-  // Filling fresh memory costs more than making the text.
-  if (estimate > (64 << 20)) sys::AdviseHugePages(out.data(), static_cast<std::size_t>(out.capacity()) * sizeof(*out.data()));
   for (qsizetype i = l0; i <= l1;) {
     qsizetype local = 0;
     const Segment& s = Find(i, local);

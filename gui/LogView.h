@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "State.h"
+#include "state/State.h"
 
 // What the log shows: lists handed over whole (shown from the core's own
 // buffer, never copied) and single lines added one by one.

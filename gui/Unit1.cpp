@@ -23,11 +23,11 @@
 #include <QTimer>
 #include <cmath>
 
-#include "CommandTable.h"
-#include "Convert.h"
-#include "Errors.h"
 #include "LogView.h"
-#include "Switches.h"
+#include "base/Errors.h"
+#include "commands/Commands.h"
+#include "commands/Help.h"
+#include "commands/Switches.h"
 
 namespace {
 
@@ -92,9 +92,9 @@ QLabel* PlaceLabel(QWidget* parent, const char* name, const char* caption, int l
   return label;
 }
 
-QPushButton* PlaceButton(QWidget* parent, std::string_view name, std::string_view caption, int left, int top) {
-  QPushButton* button = Place<QPushButton>(parent, std::string(name).c_str(), left, top, 75, 21);
-  button->setText(QString::fromLatin1(caption.data(), static_cast<qsizetype>(caption.size())));
+QPushButton* PlaceButton(QWidget* parent, const char* name, const char* caption, int left, int top) {
+  QPushButton* button = Place<QPushButton>(parent, name, left, top, 75, 21);
+  button->setText(QString::fromLatin1(caption));
   // Enter, like the space bar, clicks the focused button.
   button->setAutoDefault(true);
   return button;
@@ -126,11 +126,39 @@ std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& messag
 }
 
 QIcon ProgramIcon() {
+  // Every size the build put into the resources (tabulatrix-<size>.png).
   QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256})
-    icon.addFile(QStringLiteral(":/icons/tabulatrix-%1.png").arg(size), QSize(size, size));
+  const QDir icons(QStringLiteral(":/icons"));
+  for (const QString& file : icons.entryList({QStringLiteral("tabulatrix-*.png")})) {
+    const int size = file.section(QLatin1Char('-'), 1).section(QLatin1Char('.'), 0, 0).toInt();
+    icon.addFile(icons.filePath(file), QSize(size, size));
+  }
   return icon;
 }
+
+namespace {
+
+// The command buttons: where each sits and what a click runs. A command of
+// the core's table without a row here has no button.
+struct CommandButton {
+  Command command;
+  const char* name;
+  const char* caption;
+  int left;
+  int top;
+  QPushButton* TForm1::*button;
+  void (TForm1::*click)();
+};
+
+constexpr CommandButton kCommandButtons[] = {
+    {Command::Bin2Pas, "Button_Bin2Pas", "Bin2Pas", 432, 8, &TForm1::Button_Bin2Pas, &TForm1::Button_Bin2PasClick},
+    {Command::Mhx2Pas, "Button_Mhx2Pas", "Mhx2Pas", 432, 32, &TForm1::Button_Mhx2Pas, &TForm1::Button_Mhx2PasClick},
+    {Command::Bin2c, "Button_Bin2c", "Bin2c", 520, 8, &TForm1::Button_Bin2c, &TForm1::Button_Bin2cClick},
+    {Command::Mhx2c, "Button_Mhx2c", "Mhx2c", 520, 32, &TForm1::Button_Mhx2c, &TForm1::Button_Mhx2cClick},
+    {Command::Mhx2bin, "Button_Mhx2Bin", "Mhx2Bin", 608, 8, &TForm1::Button_Mhx2Bin, &TForm1::Button_Mhx2BinClick},
+};
+
+}  // namespace
 
 TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
     : QWidget(parent), arguments_(std::move(arguments)) {
@@ -151,6 +179,25 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   setAcceptDrops(true);
   move(kDesignPosition);
 
+  PlaceLabelsAndFields();
+  PlaceButtons();
+  Memo1 = Place<LogView>(this, "Memo1", 112, 72, 681, 249);
+  Memo1->setFont(FontWithFallback("Courier New", 11, QFont::TypeWriter));
+  state_.Log = Memo1;
+  SetUpOpenDialog();
+
+  QWidget* tabOrder[] = {Button_Close,   Button_Help,     Button_Bin2Pas,  Button_Mhx2Pas,   Button_Bin2c,
+                         Button_Mhx2c,   Button_Mhx2Bin,  Button_OpenFile, CheckBox_Overwrite, Memo1,
+                         Edit_InputFile, Edit_OutputFile, Edit_Einruecken, Edit_ValuePerLine};
+  for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+  Button_Close->setFocus();
+
+  reportError_ = [this](const QString& message, const QString& fileName) {
+    MakeErrorBox(this, message, fileName)->exec();
+  };
+}
+
+void TForm1::PlaceLabelsAndFields() {
   const QFont labelFont = font();
   Label1 = PlaceLabel(this, "Label1", "Input-File:", 8, 8, 46, 13, 55, labelFont);
   Label4 = PlaceLabel(this, "Label4", "Output-File:", 8, 40, 54, 13, 55, labelFont);
@@ -161,38 +208,36 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   Edit_InputFile = Place<QLineEdit>(this, "Edit_InputFile", 64, 8, 273, 21);
   Edit_OutputFile = Place<QLineEdit>(this, "Edit_OutputFile", 64, 40, 273, 21);
   Edit_Einruecken = Place<QLineEdit>(this, "Edit_Einruecken", 72, 72, 33, 21);
-  Edit_Einruecken->setText(QStringLiteral("10"));
+  Edit_Einruecken->setText(QString::fromLatin1(kInitialSpaces.data(), static_cast<qsizetype>(kInitialSpaces.size())));
   Edit_ValuePerLine = Place<QLineEdit>(this, "Edit_ValuePerLine", 72, 96, 33, 21);
-  Edit_ValuePerLine->setText(QStringLiteral("16"));
+  Edit_ValuePerLine->setText(
+      QString::fromLatin1(kInitialValuesPerLine.data(), static_cast<qsizetype>(kInitialValuesPerLine.size())));
+  for (QLineEdit* edit : {Edit_InputFile, Edit_OutputFile, Edit_Einruecken, Edit_ValuePerLine}) edit->installEventFilter(this);
+  for (QLineEdit* edit : {Edit_InputFile, Edit_OutputFile})
+    connect(edit, &QLineEdit::textChanged, this, [this, edit] { ShowWholeWhenCut(edit); });
 
+  CheckBox_Overwrite = Place<QCheckBox>(this, "CheckBox_Overwrite", 344, 40, 73, 17);
+  CheckBox_Overwrite->setText(QStringLiteral("Overwrite"));
+  // toggled, not clicked: the flag follows the box however its state changes.
+  connect(CheckBox_Overwrite, &QCheckBox::toggled, this, &TForm1::CheckBox_OverwriteClick);
+}
+
+void TForm1::PlaceButtons() {
   Button_OpenFile = Place<QPushButton>(this, "Button_OpenFile", 344, 8, 41, 21);
   Button_OpenFile->setText(QStringLiteral("Open"));
   Button_OpenFile->setAutoDefault(true);
-  CheckBox_Overwrite = Place<QCheckBox>(this, "CheckBox_Overwrite", 344, 40, 73, 17);
-  CheckBox_Overwrite->setText(QStringLiteral("Overwrite"));
-
-  // One button a command, from the command table; a click goes to the
-  // handler named after the button (Button_Bin2PasClick ...).
-  for (const CommandInfo& c : Commands()) {
-    QPushButton* button = PlaceButton(this, c.buttonName, c.buttonCaption, c.buttonLeft, c.buttonTop);
-    const QByteArray handler = QByteArray(c.buttonName.data(), static_cast<qsizetype>(c.buttonName.size())) + "Click";
-    connect(button, &QPushButton::clicked, this, [this, handler] {
-      [[maybe_unused]] bool found = QMetaObject::invokeMethod(this, handler.constData());
-      Q_ASSERT(found);
-    });
+  connect(Button_OpenFile, &QPushButton::clicked, this, &TForm1::Button_OpenFileClick);
+  for (const CommandButton& b : kCommandButtons) {
+    this->*b.button = PlaceButton(this, b.name, b.caption, b.left, b.top);
+    connect(this->*b.button, &QPushButton::clicked, this, b.click);
   }
-  Button_Bin2Pas = findChild<QPushButton*>(QStringLiteral("Button_Bin2Pas"));
-  Button_Mhx2Pas = findChild<QPushButton*>(QStringLiteral("Button_Mhx2Pas"));
-  Button_Bin2c = findChild<QPushButton*>(QStringLiteral("Button_Bin2c"));
-  Button_Mhx2c = findChild<QPushButton*>(QStringLiteral("Button_Mhx2c"));
-  Button_Mhx2Bin = findChild<QPushButton*>(QStringLiteral("Button_Mhx2Bin"));
   Button_Help = PlaceButton(this, "Button_Help", "Help", 712, 8);
+  connect(Button_Help, &QPushButton::clicked, this, &TForm1::Button_HelpClick);
   Button_Close = PlaceButton(this, "Button_Close", "Close", 712, 32);
+  connect(Button_Close, &QPushButton::clicked, this, &TForm1::Button_CloseClick);
+}
 
-  Memo1 = Place<LogView>(this, "Memo1", 112, 72, 681, 249);
-  Memo1->setFont(FontWithFallback("Courier New", 11, QFont::TypeWriter));
-  state_.Log = Memo1;
-
+void TForm1::SetUpOpenDialog() {
   OpenDialog1 = new QFileDialog(this);
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
   OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
@@ -200,16 +245,6 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
   // "*" and not "*.*": on Linux many files have no dot in their name.
   OpenDialog1->setNameFilters({QStringLiteral("All (*)"), QStringLiteral("Bin (*.bin)"), QStringLiteral("Mhx (*.mhx)")});
-
-  QWidget* tabOrder[] = {Button_Close,   Button_Help,     Button_Bin2Pas,  Button_Mhx2Pas,   Button_Bin2c,
-                         Button_Mhx2c,   Button_Mhx2Bin,  Button_OpenFile, CheckBox_Overwrite, Memo1,
-                         Edit_InputFile, Edit_OutputFile, Edit_Einruecken, Edit_ValuePerLine};
-  for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
-  Button_Close->setFocus();
-
-  for (QLineEdit* edit : {Edit_InputFile, Edit_OutputFile, Edit_Einruecken, Edit_ValuePerLine}) edit->installEventFilter(this);
-  for (QLineEdit* edit : {Edit_InputFile, Edit_OutputFile})
-    connect(edit, &QLineEdit::textChanged, this, [this, edit] { ShowWholeWhenCut(edit); });
   // The dialog's name field completes as one types; Enter accepts the
   // dialog with the completion list still open, and a list left on screen
   // would take the next click.
@@ -217,16 +252,6 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
     for (QCompleter* completer : OpenDialog1->findChildren<QCompleter*>())
       if (completer->popup()) completer->popup()->hide();
   });
-
-  connect(Button_OpenFile, &QPushButton::clicked, this, &TForm1::Button_OpenFileClick);
-  // toggled, not clicked: the flag follows the box however its state changes.
-  connect(CheckBox_Overwrite, &QCheckBox::toggled, this, &TForm1::CheckBox_OverwriteClick);
-  connect(Button_Help, &QPushButton::clicked, this, &TForm1::Button_HelpClick);
-  connect(Button_Close, &QPushButton::clicked, this, &TForm1::Button_CloseClick);
-
-  reportError_ = [this](const QString& message, const QString& fileName) {
-    MakeErrorBox(this, message, fileName)->exec();
-  };
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -295,11 +320,10 @@ void TForm1::FormClose() {
 void TForm1::StartupSequence() {
   state_.OutputLines = std::make_shared<TextLines>();
   state_.OverwriteFlag = false;
-  state_.ArrayName = "My_Array";
+  state_.ArrayName = kInitialArrayName;
   Memo1->Clear();
-  // An empty argument is no argument.
-  if (std::all_of(arguments_.begin(), arguments_.end(), [](const std::string& a) { return a.empty(); })) return;
   const SwitchResult switches = ParseSwitches(arguments_);
+  if (switches.NoArguments) return;
   ReadSettings();
   ApplySwitches(switches, state_);
   SetField(Edit_InputFile, state_.Settings.InputFile);
@@ -317,12 +341,10 @@ void TForm1::StartupSequence() {
     if (!switches.WrongParameters.empty()) Memo1->ShowLine(Memo1->Content().LineCount() - 1);
     return;
   }
-  const CommandInfo* command = FindCommand(switches.SelectedCommand);
   // A build script must see a failure the log or an error report shows:
   // the status stays 1 unless the command finishes.
-  if (command) exitStatus_ = 1;
-  const bool ok = command ? RunCoreCommand(command->run) : true;
-  if (ok) exitStatus_ = 0;
+  if (switches.SelectedCommand != Command::None) exitStatus_ = 1;
+  if (RunCoreCommand(switches.SelectedCommand)) exitStatus_ = 0;
   if (switches.Close) close();
 }
 
@@ -345,17 +367,17 @@ std::string TForm1::FieldBytes(const QLineEdit* edit) const {
   return ToStd(edit->text());
 }
 
-bool TForm1::RunCoreCommand(bool (*command)(State&)) {
+bool TForm1::RunCoreCommand(Command command) {
   ReadSettings();
   WaitCursor wait;
-  return command(state_);
+  return RunCommand(state_, command);
 }
 
-void TForm1::do_Bin2Pas() { RunCoreCommand(::do_Bin2Pas); }
-void TForm1::do_Bin2c() { RunCoreCommand(::do_Bin2c); }
-void TForm1::do_Mhx2Pas() { RunCoreCommand(::do_Mhx2Pas); }
-void TForm1::do_Mhx2c() { RunCoreCommand(::do_Mhx2c); }
-void TForm1::do_Mhx2bin() { RunCoreCommand(::do_Mhx2bin); }
+void TForm1::do_Bin2Pas() { RunCoreCommand(Command::Bin2Pas); }
+void TForm1::do_Bin2c() { RunCoreCommand(Command::Bin2c); }
+void TForm1::do_Mhx2Pas() { RunCoreCommand(Command::Mhx2Pas); }
+void TForm1::do_Mhx2c() { RunCoreCommand(Command::Mhx2c); }
+void TForm1::do_Mhx2bin() { RunCoreCommand(Command::Mhx2bin); }
 void TForm1::do_help() { ::do_help(*Memo1); }
 
 void TForm1::Guarded(const std::function<void()>& work) {

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "State.h"
+#include "commands/Command.h"
+#include "state/State.h"
 
 class QCheckBox;
 class QFileDialog;
@@ -113,8 +114,11 @@ class TForm1 : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // True unless the command ended with a failure line.
-  bool RunCoreCommand(bool (*command)(State&));
+  void PlaceLabelsAndFields();
+  void PlaceButtons();
+  void SetUpOpenDialog();
+  // True unless the command ended with a failure line (and for none).
+  bool RunCoreCommand(Command command);
   void ReadSettings();
   // A field shows text; a command reads the bytes that were given for it,
   // as long as the user has not changed the text.

@@ -1,4 +1,4 @@
-#include "StagingName.h"
+#include "platform/StagingName.h"
 
 #include <random>
 

@@ -1,4 +1,4 @@
-#include "OutputStore.h"
+#include "store/OutputStore.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -19,8 +19,8 @@
 #include <vector>
 #include <algorithm>
 
-#include "Errors.h"
-#include "StagingName.h"
+#include "base/Errors.h"
+#include "platform/StagingName.h"
 
 namespace {
 

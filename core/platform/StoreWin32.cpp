@@ -1,13 +1,13 @@
-#include "OutputStore.h"
+#include "store/OutputStore.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
-#include "Errors.h"
-#include "StagingName.h"
-#include "Win32.h"
+#include "base/Errors.h"
+#include "platform/StagingName.h"
+#include "platform/Win32.h"
 
 // The store on Windows. As on POSIX: a new or replaced file is never seen
 // half written under its own name, an append is cut back, a file written in

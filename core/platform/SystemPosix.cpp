@@ -1,4 +1,4 @@
-#include "System.h"
+#include "platform/System.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "Errors.h"
+#include "base/Errors.h"
 
 namespace sys {
 

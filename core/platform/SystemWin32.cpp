@@ -1,10 +1,10 @@
-#include "System.h"
+#include "platform/System.h"
 
 #include <cstring>
 
-#include "Errors.h"
-#include "Switches.h"
-#include "Win32.h"
+#include "base/Errors.h"
+#include "platform/CommandLine.h"
+#include "platform/Win32.h"
 
 namespace sys {
 

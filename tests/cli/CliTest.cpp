@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Switches.h"
+#include "commands/Help.h"
+#include "commands/Switches.h"
 #include "TestSupport.h"
 
 namespace {

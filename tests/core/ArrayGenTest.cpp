@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "Convert.h"
-#include "Errors.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
+#include "base/Errors.h"
 
 namespace {
 

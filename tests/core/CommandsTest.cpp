@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "Convert.h"
-#include "Errors.h"
-#include "FileIo.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
+#include "base/Errors.h"
+#include "loaders/InputFile.h"
 #include "CommandFixture.h"
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "Errors.h"
-#include "IntParse.h"
+#include "base/Errors.h"
+#include "base/IntParse.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Convert.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
 #include "TestSupport.h"
 
 namespace {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "Switches.h"
+#include "commands/Help.h"
+#include "commands/Switches.h"
+#include "platform/CommandLine.h"
 #include "TestSupport.h"
 
 namespace {

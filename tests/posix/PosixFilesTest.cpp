@@ -5,8 +5,10 @@
 
 #include <cerrno>
 
-#include "Convert.h"
-#include "Errors.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
+#include "base/Errors.h"
 #include "CommandFixture.h"
 #include "PosixProcess.h"
 #include "TestSupport.h"

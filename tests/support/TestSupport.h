@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "State.h"
+#include "state/State.h"
 
 // Names in the tests are UTF-8 text, as in the program.
 std::filesystem::path FsPath(const std::string& name);

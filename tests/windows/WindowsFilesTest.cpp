@@ -10,9 +10,11 @@
 #include <thread>
 
 #include "CommandFixture.h"
-#include "Convert.h"
-#include "Errors.h"
-#include "OutputStore.h"
+#include "commands/Commands.h"
+#include "generators/Generators.h"
+#include "loaders/Loaders.h"
+#include "base/Errors.h"
+#include "store/OutputStore.h"
 #include "TestSupport.h"
 #include "platform/Win32.h"
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+#include <utility>
+
+// A text that is not a valid integer; the message is the one the user sees.
+// It quotes the text as passed, so it is kept whole, NUL bytes included:
+// what() would end at the first one (ErrorMessage gives it whole).
+class ConversionError : public std::runtime_error {
+ public:
+  explicit ConversionError(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
+  const std::string& Message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// A file that exists but cannot be opened, read or written. The message is
+// the user-facing text for the system's error code; the file's name, where
+// known, is kept beside it for front ends that name it.
+class InOutError : public std::runtime_error {
+ public:
+  explicit InOutError(int errorCode, std::string fileName = {});
+  // A file error that no system code names, such as what an overwrite
+  // would lose.
+  InOutError(const std::string& message, std::string fileName);
+  const std::string& FileName() const { return fileName_; }
+
+ private:
+  std::string fileName_;
+};
+
+// Memory ran out, or a result would be far larger than memory can hold.
+class OutOfMemoryError : public std::runtime_error {
+ public:
+  OutOfMemoryError() : std::runtime_error("Out of memory") {}
+};
+
+// "File not found", "File access denied", "Disk full", "Too many open files"
+// or "I/O error <code>" for a system error code (errno, or a Windows code);
+// each system's table stands in core/platform.
+std::string IoErrorText(int errorCode);
+
+// The message of any exception as the user sees it (std::bad_alloc is
+// "Out of memory").
+std::string ErrorMessage(const std::exception& e);
+
+// The error report's rule: a full stop is added when the text's last
+// character sorts after '.' (a letter or a digit does, ')' or ' ' does not).
+std::string WithFullStop(std::string message);

@@ -1,0 +1,19 @@
+#include <string>
+
+#include "generators/Generators.h"
+
+namespace {
+
+void MakeArray(State& state, int spaces, int perLine, const ArrayStyle& style) {
+  const std::size_t indent = spaces > 0 ? static_cast<std::size_t>(spaces) : 0;
+  const std::size_t per = perLine > 0 ? static_cast<std::size_t>(perLine) : 0;
+  // The text is made when it is shown or stored.
+  state.OutputLines->AddListing(Listing::Array(style, state.ByteImage.View(), state.ArrayName, indent, per),
+                                state.ByteImage.size());
+}
+
+}  // namespace
+
+void MakePasArray(State& state, int spaces, int perLine) { MakeArray(state, spaces, perLine, ArrayStyle::Pascal()); }
+
+void MakeCArray(State& state, int spaces, int perLine) { MakeArray(state, spaces, perLine, ArrayStyle::C()); }

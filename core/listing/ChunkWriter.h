@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+// Receives text in chunks, in order.
+using TextSink = std::function<void(std::string_view)>;
+
+// Collects text in one reused buffer and hands it on in chunks of about
+// `chunk` bytes; lines of any length pass through in pieces.
+class ChunkWriter {
+ public:
+  explicit ChunkWriter(const TextSink& sink, std::size_t chunk = std::size_t{1} << 20);
+  ChunkWriter(const ChunkWriter&) = delete;
+  ChunkWriter& operator=(const ChunkWriter&) = delete;
+  ~ChunkWriter() = default;
+
+  // Room for n more bytes (n <= chunk); Commit how many were written.
+  char* Room(std::size_t n);
+  void Commit(std::size_t n) { used_ += n; }
+  void Put(std::string_view text);
+  void Blanks(std::size_t n);
+  void Flush();
+  std::size_t Chunk() const { return chunk_; }
+
+ private:
+  const TextSink& sink_;
+  std::size_t chunk_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};

@@ -1,0 +1,38 @@
+#include "loaders/InputFile.h"
+
+#include <new>
+
+#include "base/Errors.h"
+#include "memory/MemoryGuard.h"
+#include "platform/System.h"
+
+InputFile::InputFile(const std::string& name) : name_(name) {
+  sys::OpenedInput opened = sys::OpenInput(name);
+  fd_ = opened.handle;
+  regular_ = opened.regular;
+}
+
+InputFile::~InputFile() { sys::CloseInput(fd_); }
+
+std::uint64_t InputFile::Size() const { return sys::InputSize(fd_, name_); }
+
+std::size_t InputFile::Read(void* buffer, std::size_t n) { return sys::ReadInput(fd_, buffer, n, name_); }
+
+std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer) {
+  std::size_t size = 0;
+  for (;;) {
+    if (size == buffer.Capacity()) {
+      std::size_t more = buffer.Capacity() < (1U << 20) ? (1U << 20) : buffer.Capacity() * 2;
+      // An input that never ends stops here, not when memory is gone.
+      EnsureMemoryFor(more);
+      try {
+        buffer.Reserve(more);
+      } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+      }
+    }
+    std::size_t got = file.Read(buffer.Data() + size, buffer.Capacity() - size);
+    if (got == 0) return size;
+    size += got;
+  }
+}

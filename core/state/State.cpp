@@ -1,0 +1,10 @@
+#include "state/State.h"
+
+State::State() : OutputLines(std::make_shared<TextLines>()), Log(&nullLog_) {}
+
+void State::EmptyOutputLines() {
+  if (OutputLines.use_count() > 1)
+    OutputLines = std::make_shared<TextLines>();
+  else
+    OutputLines->Clear();
+}
