@@ -106,7 +106,7 @@ TEST_F(Cli, ExpectedFailuresPrintTheirLineWithStatusOne) {
 
 TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
   WriteFile(dir.Path("keep.c"), "keep");
-  WriteFile(dir.Path("nul.mhx"), std::string("S1050100\0" "12AB\n", 14));
+  WriteFile(dir.Path("zeros.mhx"), std::string("S1050100\0" "12AB\n", 14));
   struct ErrCase {
     std::vector<std::string> args;
     std::string err;
@@ -118,7 +118,7 @@ TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
             "tabulatrix-cli: Out of memory.\n"},
            {{"-file:a.bin", "-out:.", "-bin2c"}, "tabulatrix-cli: .: File access denied.\n"},
            // A field's text is quoted whole, a NUL byte in it too.
-           {{"-file:nul.mhx", "-out:keep.c", "-mhx2c"},
+           {{"-file:zeros.mhx", "-out:keep.c", "-mhx2c"},
             std::string("tabulatrix-cli: '$") + '\0' + "1' is not a valid integer value.\n"},
        }) {
     CliRun run = RunCli(dir, c.args);

@@ -142,7 +142,7 @@ TEST_F(StoreIdentity, CapabilitiesSurviveOrTheOverwriteFailsFirst) {
   ASSERT_EQ(::setxattr(path.c_str(), "security.capability", caps.data(), caps.size(), 0), 0);
   CliRun run = Overwrite("own", true);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tabulatrix-cli: own: Overwriting would lose the file's capabilities.\n");
+  EXPECT_EQ(run.err, "tabulatrix-cli: own: Writing would lose the file's capabilities.\n");
   EXPECT_EQ(ReadFile(path), "old text\r\n");
   EXPECT_TRUE(HasAttribute(path, "security.capability"));
 }
@@ -184,9 +184,12 @@ TEST_F(StoreIdentity, AppendOnlyFileGetsTheBlockWholeOrNotAtAll) {
   if (!SetFlags(path, FS_APPEND_FL)) GTEST_SKIP() << "no append-only flag on this file system";
   const std::vector<std::string> args{"-file:in.bin", "-out:log.c", "-bin2c"};
 
-  CliRun limited = RunCli(dir, args, CliOptions{.fileSize = 20 * 1024});
+  // The block is staged first, in TMPDIR: the message names that copy.
+  TempDir tmp;
+  CliRun limited =
+      RunCli(dir, args, CliOptions{.fileSize = 20 * 1024, .environment = {"TMPDIR=" + tmp.Path("")}});
   EXPECT_EQ(limited.status, 1);
-  EXPECT_EQ(limited.err, "tabulatrix-cli: log.c: Disk full.\n");
+  EXPECT_EQ(limited.err, "tabulatrix-cli: " + tmp.Path("") + " (new text of log.c): Disk full.\n");
   EXPECT_EQ(ReadFile(path), before);
 
   CliRun whole = RunCli(dir, args);
