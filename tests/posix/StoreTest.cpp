@@ -324,7 +324,9 @@ TEST_F(Store, FileAppearingWhileTheNameIsLookedAt) {
   if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "no strace, or tracing is not allowed here";
   const std::string theirs = "theirs\r\n";
   CliOptions held{.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "out.c", "-e",
-                              "trace=newfstatat,statx,stat,lstat", "-e", "inject=all:delay_exit=1000000:when=1"}};
+                              "trace=newfstatat,statx,stat,lstat", "-e", "inject=all:delay_exit=1000000:when=1"},
+                  // The leak check cannot run under a tracer.
+                  .environment = {"ASAN_OPTIONS=detect_leaks=0"}};
   CliProcess p = StartCli(dir, Args(Mode::Append, "out.c"), held);
   ::usleep(400000);
   WriteFile(dir.Path("out.c"), theirs);
