@@ -91,57 +91,40 @@ QString DecodeUserText(std::string_view bytes) {
 }
 
 void LogContent::Clear() {
-  segments_.clear();
-  count_ = 0;
+  segments_.Clear();
   longest_ = 0;
 }
 
 void LogContent::Append(const QString& line) {
-  if (segments_.empty() || segments_.back().list) {
-    segments_.push_back({});
-    segments_.back().first = count_;
-  }
-  segments_.back().own.push_back(line);
-  ++count_;
+  if (segments_.Empty() || segments_.Last().list) segments_.Open({});
+  segments_.Last().own.push_back(line);
+  segments_.Grow();
   longest_ = std::max(longest_, line.size());
 }
 
 void LogContent::AppendAll(std::shared_ptr<const TextLines> lines) {
   if (!lines || lines->Empty()) return;
   longest_ = std::max(longest_, static_cast<qsizetype>(lines->LongestLine()));
-  Segment s;
-  s.first = count_;
-  count_ += static_cast<qsizetype>(lines->Count());
-  s.list = std::move(lines);
-  segments_.push_back(std::move(s));
-}
-
-const LogContent::Segment& LogContent::Find(qsizetype line, qsizetype& local) const {
-  auto it = std::upper_bound(segments_.begin(), segments_.end(), line,
-                             [](qsizetype l, const Segment& s) { return l < s.first; });
-  const Segment& s = *(it - 1);
-  local = line - s.first;
-  return s;
+  const std::size_t count = lines->Count();
+  segments_.Open({std::move(lines), {}}, count);
 }
 
 qsizetype LogContent::LineLength(qsizetype i) const {
-  qsizetype local = 0;
-  const Segment& s = Find(i, local);
-  if (!s.list) return s.own[static_cast<std::size_t>(local)].size();
-  const std::size_t at = static_cast<std::size_t>(local);
-  if (s.list->IsRaw(at) || s.list->IsAscii(at)) return static_cast<qsizetype>(s.list->LineLength(at));
-  return DecodeUserText(s.list->Line(at)).size();
+  std::size_t at = 0;
+  const Run& r = segments_.Find(static_cast<std::size_t>(i), at).run;
+  if (!r.list) return r.own[at].size();
+  if (r.list->IsRaw(at) || r.list->IsAscii(at)) return static_cast<qsizetype>(r.list->LineLength(at));
+  return DecodeUserText(r.list->Line(at)).size();
 }
 
 QString LogContent::Text(qsizetype i, qsizetype from, qsizetype to) const {
-  qsizetype local = 0;
-  const Segment& s = Find(i, local);
-  if (!s.list) return s.own[static_cast<std::size_t>(local)].mid(from, to - from);
-  const std::size_t at = static_cast<std::size_t>(local);
-  if (!s.list->IsRaw(at) && !s.list->IsAscii(at)) return DecodeUserText(s.list->Line(at)).mid(from, to - from);
+  std::size_t at = 0;
+  const Run& r = segments_.Find(static_cast<std::size_t>(i), at).run;
+  if (!r.list) return r.own[at].mid(from, to - from);
+  if (!r.list->IsRaw(at) && !r.list->IsAscii(at)) return DecodeUserText(r.list->Line(at)).mid(from, to - from);
   from = std::max<qsizetype>(from, 0);
   to = std::max(to, from);
-  return DecodeLogBytes(s.list->LinePart(at, static_cast<std::size_t>(from), static_cast<std::size_t>(to)));
+  return DecodeLogBytes(r.list->LinePart(at, static_cast<std::size_t>(from), static_cast<std::size_t>(to)));
 }
 
 namespace {
@@ -159,43 +142,47 @@ void AppendText(QByteArray& out, const QString& text) { out += text.toUtf8(); }
 
 }  // namespace
 
+qsizetype LogContent::CopySize(qsizetype l0, qsizetype l1) const {
+  qsizetype size = 0;
+  segments_.ForEach(static_cast<std::size_t>(l0), static_cast<std::size_t>(l1) + 1,
+                    [&](const Segment& s, std::size_t a, std::size_t b) {
+                      if (s.run.list) {
+                        size += static_cast<qsizetype>(s.run.list->TextBytes(1, a, b));
+                        return;
+                      }
+                      for (std::size_t i = a; i < b; ++i) size += s.run.own[i].size() * 3 + 1;
+                    });
+  return size;
+}
+
+qsizetype LogContent::PlainRun(const Segment& s, std::size_t local, qsizetype from, qsizetype end) const {
+  qsizetype run = 0;
+  while (from + run < end && !s.run.list->IsRaw(local + static_cast<std::size_t>(run)) &&
+         s.run.list->IsAscii(local + static_cast<std::size_t>(run)))
+    ++run;
+  return run;
+}
+
 template <typename Out>
 Out LogContent::Copy(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const {
-  Out out;
   // Room for all of it at once: whole lines of a listing are written
   // straight from it, the others converted one by one.
-  qsizetype estimate = 0;
-  for (const Segment& s : segments_) {
-    qsizetype a = std::max(l0, s.first), b = std::min(l1 + 1, s.first + s.Count());
-    if (a >= b) continue;
-    if (s.list)
-      estimate += static_cast<qsizetype>(
-          s.list->TextBytes(1, static_cast<std::size_t>(a - s.first), static_cast<std::size_t>(b - s.first)));
-    else
-      for (qsizetype i = a; i < b; ++i) estimate += s.own[static_cast<std::size_t>(i - s.first)].size() * 3 + 1;
-  }
-  out.reserve(estimate + 16);
+  Out out;
+  out.reserve(CopySize(l0, l1) + 16);
   for (qsizetype i = l0; i <= l1;) {
-    qsizetype local = 0;
-    const Segment& s = Find(i, local);
-    qsizetype run = 0;
-    if (s.list && i != l0) {
-      // Whole plain lines of a listing, up to the last line of the range.
-      const qsizetype end = std::min(l1, s.first + s.Count());
-      while (i + run < end && !s.list->IsRaw(static_cast<std::size_t>(local + run)) &&
-             s.list->IsAscii(static_cast<std::size_t>(local + run)))
-        ++run;
-    }
+    std::size_t local = 0;
+    const Segment& s = segments_.Find(static_cast<std::size_t>(i), local);
+    // Whole plain lines of a listing, up to the last line of the range.
+    const qsizetype end = std::min(l1, static_cast<qsizetype>(s.first + s.count));
+    const qsizetype run = s.run.list && i != l0 ? PlainRun(s, local, i, end) : 0;
     if (run > 0) {
-      s.list->WriteText(
-          "\n", [&out](std::string_view chunk) { AppendAscii(out, chunk); }, static_cast<std::size_t>(local),
-          static_cast<std::size_t>(local + run));
+      s.run.list->WriteText(
+          "\n", [&out](std::string_view chunk) { AppendAscii(out, chunk); }, local,
+          local + static_cast<std::size_t>(run));
       i += run;
       continue;
     }
-    const qsizetype from = i == l0 ? c0 : 0;
-    const qsizetype to = i == l1 ? c1 : LineLength(i);
-    AppendText(out, Text(i, from, to));
+    AppendText(out, Text(i, i == l0 ? c0 : 0, i == l1 ? c1 : LineLength(i)));
     if (i != l1) out += '\n';
     ++i;
   }
@@ -264,58 +251,63 @@ void LogView::resizeEvent(QResizeEvent* event) {
 void LogView::paintEvent(QPaintEvent*) {
   QPainter p(viewport());
   p.setFont(font());
-  QFontMetricsF fm(font());
   const qsizetype first = verticalScrollBar()->value();
-  const qsizetype firstCol = horizontalScrollBar()->value();
   const int rows = viewport()->height() / lineHeight_ + 1;
-  const qsizetype cols = static_cast<qsizetype>(viewport()->width() / charWidth_) + 2;
-  const Pos s = std::min(anchor_, cursor_);
-  const Pos e = std::max(anchor_, cursor_);
-  const QPalette& pal = palette();
-  for (int r = 0; r < rows; ++r) {
-    const qsizetype i = first + r;
-    if (i >= content_.LineCount()) break;
+  for (int r = 0; r < rows && first + r < content_.LineCount(); ++r) {
     const qreal top = kMargin + r * lineHeight_;
-    const qsizetype length = content_.LineLength(i);
-    // Selection: the part of this line between s and e, and its line break.
-    if (HasSelection() && i >= s.line && i <= e.line) {
-      qsizetype from = i == s.line ? s.col : 0;
-      qsizetype to = i == e.line ? e.col : length + 1;
-      qreal x0 = kMargin + (from - firstCol) * charWidth_;
-      qreal x1 = kMargin + (to - firstCol) * charWidth_;
-      if (x1 > 0 && x0 < viewport()->width())
-        p.fillRect(QRectF(std::max<qreal>(0, x0), top, std::min<qreal>(viewport()->width(), x1) - std::max<qreal>(0, x0),
-                          lineHeight_),
-                   pal.brush(QPalette::Highlight));
-    }
-    if (firstCol >= length) continue;
-    const QString text = content_.Text(i, firstCol, std::min(length, firstCol + cols));
-    const qreal baseline = top + fm.ascent();
-    // One character a column, whatever the width of a fallback glyph.
-    bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
-    auto penAt = [&](qsizetype col) {
-      bool selected = HasSelection() && Pos{i, col} < e && !(Pos{i, col} < s);
-      return selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text);
-    };
-    if (plain && !HasSelection()) {
-      p.setPen(pal.color(QPalette::Text));
-      p.drawText(QPointF(kMargin, baseline), text);
-      continue;
-    }
-    for (qsizetype k = 0; k < text.size(); ++k) {
-      p.setPen(penAt(firstCol + k));
-      const int byte = ControlByte(text[k].unicode());
-      if (byte >= 0)
-        DrawControlByte(p, QRectF(kMargin + k * charWidth_, top, charWidth_, lineHeight_), byte);
-      else
-        p.drawText(QPointF(kMargin + k * charWidth_, baseline), QString(text[k]));
-    }
+    PaintSelection(p, first + r, top);
+    PaintLine(p, first + r, top);
   }
   // The keyboard focus shows as a frame, as on any other control.
   if (hasFocus()) {
-    p.setPen(QPen(pal.color(QPalette::Highlight), 1));
+    p.setPen(QPen(palette().color(QPalette::Highlight), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(viewport()->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+  }
+}
+
+void LogView::PaintSelection(QPainter& p, qsizetype i, qreal top) {
+  const Pos s = std::min(anchor_, cursor_);
+  const Pos e = std::max(anchor_, cursor_);
+  if (!HasSelection() || i < s.line || i > e.line) return;
+  // The part of this line between s and e, and its line break.
+  const qsizetype firstCol = horizontalScrollBar()->value();
+  const qsizetype from = i == s.line ? s.col : 0;
+  const qsizetype to = i == e.line ? e.col : content_.LineLength(i) + 1;
+  const qreal width = viewport()->width();
+  const qreal x0 = std::max<qreal>(0, kMargin + static_cast<qreal>(from - firstCol) * charWidth_);
+  const qreal x1 = std::min(width, kMargin + static_cast<qreal>(to - firstCol) * charWidth_);
+  if (x1 > x0) p.fillRect(QRectF(x0, top, x1 - x0, lineHeight_), palette().brush(QPalette::Highlight));
+}
+
+void LogView::PaintLine(QPainter& p, qsizetype i, qreal top) {
+  const qsizetype firstCol = horizontalScrollBar()->value();
+  const qsizetype cols = static_cast<qsizetype>(viewport()->width() / charWidth_) + 2;
+  const qsizetype length = content_.LineLength(i);
+  if (firstCol >= length) return;
+  const QString text = content_.Text(i, firstCol, std::min(length, firstCol + cols));
+  const qreal baseline = top + QFontMetricsF(font()).ascent();
+  const QPalette& pal = palette();
+  const bool plain =
+      std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+  if (plain && !HasSelection()) {
+    p.setPen(pal.color(QPalette::Text));
+    p.drawText(QPointF(kMargin, baseline), text);
+    return;
+  }
+  // One character a column, whatever the width of a fallback glyph.
+  const Pos s = std::min(anchor_, cursor_);
+  const Pos e = std::max(anchor_, cursor_);
+  for (qsizetype k = 0; k < text.size(); ++k) {
+    const Pos at{i, firstCol + k};
+    const bool selected = HasSelection() && at < e && !(at < s);
+    p.setPen(selected ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Text));
+    const qreal x = kMargin + static_cast<qreal>(k) * charWidth_;
+    const int byte = ControlByte(text[k].unicode());
+    if (byte >= 0)
+      DrawControlByte(p, QRectF(x, top, charWidth_, lineHeight_), byte);
+    else
+      p.drawText(QPointF(x, baseline), QString(text[k]));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "listing/Segments.h"
 #include "state/State.h"
 
 // What the log shows: lists handed over whole (shown from the core's own
@@ -16,7 +17,7 @@ class LogContent {
   void Append(const QString& line);
   void AppendAll(std::shared_ptr<const TextLines> lines);
 
-  qsizetype LineCount() const { return count_; }
+  qsizetype LineCount() const { return static_cast<qsizetype>(segments_.Count()); }
   // Length of line i in characters (a list's line: one character a byte).
   qsizetype LineLength(qsizetype i) const;
   // Characters [from, to) of line i.
@@ -29,18 +30,20 @@ class LogContent {
   QByteArray CopiedUtf8(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const;
 
  private:
-  struct Segment {
-    std::shared_ptr<const TextLines> list;  // or, when null, `own`
+  // A list handed over whole, or, when it is null, lines added one by one.
+  struct Run {
+    std::shared_ptr<const TextLines> list;
     std::vector<QString> own;
-    qsizetype first = 0;                    // index of its first line
-    qsizetype Count() const { return list ? static_cast<qsizetype>(list->Count()) : static_cast<qsizetype>(own.size()); }
   };
-  const Segment& Find(qsizetype line, qsizetype& local) const;
+  using Segment = Segments<Run>::Segment;
+  // Bytes that lines [l0, l1] take when copied, to make room at once.
+  qsizetype CopySize(qsizetype l0, qsizetype l1) const;
+  // Whole lines from `local` of a list that are its own text, up to `end`.
+  qsizetype PlainRun(const Segment& s, std::size_t local, qsizetype from, qsizetype end) const;
   template <typename Out>
   Out Copy(qsizetype l0, qsizetype c0, qsizetype l1, qsizetype c1) const;
 
-  std::vector<Segment> segments_;
-  qsizetype count_ = 0;
+  Segments<Run> segments_;
   qsizetype longest_ = 0;
 };
 
@@ -96,6 +99,9 @@ class LogView : public QAbstractScrollArea, public LogArea {
   };
   void ContentChanged();
   void UpdateScrollBars();
+  // The parts of paintEvent: one line's selection, then its text.
+  void PaintSelection(QPainter& painter, qsizetype line, qreal top);
+  void PaintLine(QPainter& painter, qsizetype line, qreal top);
   Pos PosAt(const QPoint& point) const;
   bool HasSelection() const { return !(anchor_ == cursor_); }
   void PublishSelection(bool primary);

@@ -1,8 +1,8 @@
 #include "listing/ArrayStyle.h"
 
-ArrayStyle::ArrayStyle(std::string_view before, std::string_view after, std::string_view end, std::string_view open,
-                       std::string_view close, std::string_view prefix)
-    : headerBefore(before), headerAfter(after), headerEnd(end), open(open), close(close),
+ArrayStyle::ArrayStyle(std::string_view before, std::string_view after, std::string_view end,
+                       std::string_view opening, std::string_view closing, std::string_view prefix)
+    : headerBefore(before), headerAfter(after), headerEnd(end), open(opening), close(closing),
       further(kSeparator.size() + prefix.size() + 2) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   table_.reserve(256 * further);

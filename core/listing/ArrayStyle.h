@@ -26,7 +26,7 @@ class ArrayStyle {
   const char* Entry(std::uint8_t b) const { return table_.data() + b * further; }
 
  private:
-  ArrayStyle(std::string_view before, std::string_view after, std::string_view end, std::string_view open,
-             std::string_view close, std::string_view prefix);
+  ArrayStyle(std::string_view before, std::string_view after, std::string_view end, std::string_view opening,
+             std::string_view closing, std::string_view prefix);
   std::vector<char> table_;
 };

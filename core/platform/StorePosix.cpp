@@ -28,10 +28,8 @@
 
 namespace sys::store {
 
-const Error kBusy = EAGAIN;
-const Error kTooBig = EFBIG;
-const Error kNoRoom = ENOSPC;
-const Error kExists = EEXIST;
+const Error kBusy = EAGAIN, kTooBig = EFBIG, kNoRoom = ENOSPC, kExists = EEXIST;
+// The handler runs on the thread it stops, between two system calls.
 const bool kStopsOnOtherThread = false;
 
 namespace {
@@ -170,7 +168,7 @@ Look LookAt(const std::string& name) {
     return same ? Look{Kind::Refused, EEXIST} : Look{Kind::Changed};
   }
   if (S_ISDIR(st.st_mode)) return {Kind::Refused, EISDIR};
-  return {S_ISREG(st.st_mode) ? Kind::File : Kind::Stream};
+  return {S_ISREG(st.st_mode) ? Kind::Regular : Kind::Stream};
 }
 
 Error TargetOf(const std::string& name, Name& target) {

@@ -35,7 +35,7 @@ extern const Error kNoRoom;   // the disk is full
 // What a name stands for, from one look at it.
 enum class Kind {
   Missing,        // nothing: a new file
-  File,           // a regular file (through links)
+  Regular,        // a regular file (through links)
   Stream,         // written as it comes: devices, FIFOs, the caller's descriptors
   Refused,        // a folder, a link to nothing, or an error: `error` says
   Changed,        // it changed while looked at: look again

@@ -16,10 +16,9 @@
 
 namespace sys::store {
 
-const Error kBusy = ERROR_SHARING_VIOLATION;
-const Error kTooBig = ERROR_DISK_FULL;
-const Error kNoRoom = ERROR_DISK_FULL;
-const Error kExists = ERROR_ALREADY_EXISTS;
+const Error kBusy = ERROR_SHARING_VIOLATION, kTooBig = ERROR_DISK_FULL, kNoRoom = ERROR_DISK_FULL,
+            kExists = ERROR_ALREADY_EXISTS;
+// The console's handler runs on a thread of its own.
 const bool kStopsOnOtherThread = true;
 
 namespace {
@@ -90,7 +89,7 @@ Look LookAt(const std::string& name) {
   if (name.empty()) return {Kind::Refused, ERROR_PATH_NOT_FOUND};
   const DWORD attributes = ::GetFileAttributesW(FullFileName(name).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES)
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Look{Kind::Refused, ERROR_ACCESS_DENIED} : Look{Kind::File};
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Look{Kind::Refused, ERROR_ACCESS_DENIED} : Look{Kind::Regular};
   const DWORD error = ::GetLastError();
   if (error == ERROR_FILE_NOT_FOUND) return {Kind::Missing};
   // Devices (NUL, CON, COM1) have no attributes but open.

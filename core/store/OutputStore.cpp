@@ -110,6 +110,7 @@ class OutputStore::Impl {
     throw InOutError(error, Shown(ScratchFolder()) + " (" + what + " of " + name_ + ")");
   }
   void Arm(int kind);
+  void Fill(Undo& u) const;
   void Disarm();
   void CloseAll();
 
@@ -178,7 +179,7 @@ void OutputStore::Impl::Open() {
         plan_ = Plan::New;
         Arm(kNothing);
         return;
-      case Kind::File:
+      case Kind::Regular:
         if ((error = TargetOf(name_, target_))) Fail(error);
         dir_ = FolderOf(target_);
         const Opened opened = OpenLocked(name_, target_, overwrite_, file_, startSize_, error);
@@ -429,14 +430,19 @@ void OutputStore::Impl::Arm(int kind) {
     if (gArmed++ == 0) ArmInterrupts();
     gUndo[undo_].used = 1;
   }
-  Undo& u = gUndo[undo_];
+  Fill(gUndo[undo_]);
+}
+
+// What this store must undo now; the kind last, so that an entry is whole
+// before it counts.
+void OutputStore::Impl::Fill(Undo& u) const {
   u.file = file_;
   u.backup = backup_;
   u.size = startSize_;
   u.identity = identity_.get();
   u.tempPath = tempPath_.empty() ? nullptr : tempPath_.c_str();
   u.stagedPath = stagedPath_.empty() ? nullptr : stagedPath_.c_str();
-  u.kind = kind;
+  u.kind = kind_;
 }
 
 // Takes this store off the list, undoing what it did unless it committed.
@@ -446,13 +452,7 @@ void OutputStore::Impl::Disarm() {
     // Without a slot, the roll-back still runs here.
     if (!committed_) {
       Undo u{};
-      u.kind = kind_;
-      u.file = file_;
-      u.backup = backup_;
-      u.size = startSize_;
-      u.identity = identity_.get();
-      u.tempPath = tempPath_.empty() ? nullptr : tempPath_.c_str();
-      u.stagedPath = stagedPath_.empty() ? nullptr : stagedPath_.c_str();
+      Fill(u);
       UndoSlot(u);
     }
     return;

@@ -6,47 +6,58 @@
 #include <string_view>
 
 // One store of one output file: the text arrives in chunks, and the file
-// either gets all of it or stays as it was.
+// either gets all of it or stays as it was. The sequence is written once
+// here (OutputStore.cpp); each system gives only its steps
+// (platform/StoreSystem.h).
 //
 // States:
-//   open        after the constructor. The target is locked (an existing
-//               file) and nothing of the new text is visible yet, except
-//               while appending (the bytes go to the file's end) and while
-//               writing in place (the old content is saved first).
-//   committed   after Commit(): the new text is in place; the lock is gone.
-//   rolled back on destruction without Commit(), after a failed Write() or
-//               Commit(), or when SIGINT, SIGTERM, SIGHUP or SIGPIPE arrives
-//               while open (the program then ends by that signal): a new
-//               file was never created, an appended one is cut back to its
-//               length before this store, a replaced one keeps its old
-//               content, and no temporary file is left.
+//
+//     constructor --> open --Commit()--> committed
+//                      |
+//                      +-- destruction, a failed Write() or Commit(), or a
+//                          stop request while open --> rolled back
+//
+//   open        the target is locked (an existing file) and listed with
+//               what a stop request must undo; nothing of the new text is
+//               visible yet, except while appending (the bytes go to the
+//               file's end) and while writing in place (the old text is
+//               saved first).
+//   committed   the new text is in place; the store is off the list, the
+//               lock is gone.
+//   rolled back a new file was never created, an appended one is cut back
+//               to its length before this store, a replaced one keeps its
+//               old text, and no staging file is left. A stop request
+//               (SIGINT, SIGTERM, SIGHUP, SIGPIPE; Ctrl+C, Ctrl+Break or
+//               closing the console on Windows) walks the list, rolls every
+//               open store back and ends the program as it would have.
 //
 // How each output is written:
-//   missing file        written to an unnamed file in the target's folder,
-//                       linked into place on commit; if a file of that name
-//                       appeared meanwhile it is appended to (or replaced,
-//                       with `overwrite`) under its lock instead.
+//   missing file        written to a staging file in the target's folder
+//                       (unnamed where the system allows), given the name on
+//                       commit; if a file of that name appeared meanwhile,
+//                       the store begins again on it as on any existing file
+//                       and hands it the text made so far.
 //   append              an exclusive lock on the file for the whole store, so
-//                       that runs of either program take turns; O_APPEND.
+//                       that runs of either program take turns; the text goes
+//                       to the end. A file that can never be cut back
+//                       (append-only) gets it staged first and put in whole,
+//                       after the size limit and the room are checked. What
+//                       writing clears (set-ID bits, capabilities) is put
+//                       back, or the store fails before the first byte.
 //   overwrite           a file beside the target renamed over it, when the
-//                       new file can carry everything the old one had (mode,
-//                       owner and group, extended attributes, no other hard
-//                       links); otherwise written in place, with the old
-//                       content saved in a temporary file first and put back
-//                       on failure. If neither can be done, the error is
-//                       raised before the target is touched.
+//                       new file can carry everything the old one had (owner,
+//                       mode, ACL, capabilities, extended attributes, flags;
+//                       one name; a folder that lets names go); otherwise
+//                       written in place, with the old text saved in a
+//                       scratch file first and put back on failure. If
+//                       neither can be done, the error is raised before the
+//                       target is touched.
 //   not a regular file  devices, FIFOs, and the descriptors the caller gave
-//                       (/dev/stdout, /dev/fd/N): written in place, appended
-//                       with O_APPEND; nothing to roll back.
+//                       (/dev/stdout, /dev/fd/N; NUL, CON): written as they
+//                       come; nothing to roll back.
 //
-// On Windows the same holds, by the system's own means: a staging file
-// beside the target under a short name, MoveFileExW for a new file,
-// ReplaceFileW for an overwrite, LockFileEx on one byte far beyond the text
-// for taking turns, a backup that deletes itself on close for writing in
-// place, and Ctrl+C, Ctrl+Break or closing the console in place of the
-// signals. Devices (NUL, CON) are written as they come.
-//
-// Every failure throws InOutError carrying the output's name.
+// Every failure throws InOutError carrying the output's name, or the name
+// of the scratch file that could not be written.
 class OutputStore {
  public:
   OutputStore(const std::string& name, bool overwrite);

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         GenCase{"negative_spaces_and_empty_name", {0xC3}, -3, 16, "",
                 {" : Array[1..1] of byte =", "(", "$C3", ");"},
                 {"const unsigned char [1] =", "{", "0xC3", "};"}}),
-    [](const testing::TestParamInfo<GenCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<GenCase>& row) { return std::string(row.param.what); });
 
 TEST(Generators, AppendWithoutClearing) {
   State state;

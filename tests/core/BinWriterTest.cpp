@@ -4,23 +4,20 @@
 #include "generators/Generators.h"
 #include "loaders/Loaders.h"
 #include "base/Errors.h"
+#include "CommandFixture.h"
 #include "TestSupport.h"
 
 namespace {
 
-struct Mhx2binFixture : testing::Test {
+// The worked example's image, stored in out.bin, one blank, four values a
+// line.
+struct Mhx2binFixture : CommandFixture {
   Mhx2binFixture() {
-    state.Log = &log;
     state.Settings.InputFile = DataFile("worked_example.mhx");
     state.Settings.OutputFile = Out();
     state.Settings.Spaces = "1";
-    state.Settings.ValuesPerLine = "4";
   }
   std::string Out() const { return dir.Path("out.bin"); }
-
-  TempDir dir;
-  RecordingLog log;
-  State state;
 };
 
 const std::string kImage("\xDE\xAD\xBE\xEF\xFF\xFF\xFF\xFF\x12\x34", 10);
@@ -28,8 +25,25 @@ const std::string kImage("\xDE\xAD\xBE\xEF\xFF\xFF\xFF\xFF\x12\x34", 10);
 TEST_F(Mhx2binFixture, FileGetsTheImageAndTheLogTheFramedPreview) {
   EXPECT_TRUE(do_Mhx2bin(state));
   EXPECT_EQ(ReadFile(Out()), kImage);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{" Binary-File[1..10] :", " (", " " + kImage.substr(0, 4),
-                                                 " " + kImage.substr(4, 4), " " + kImage.substr(8), " );"}));
+  // The preview's shape by the two numbers: raw bytes, `values` a line
+  // (0: all on one), `spaces` blanks before each line.
+  struct Shape {
+    const char* values;
+    const char* spaces;
+    std::vector<std::string> lines;
+  };
+  for (const Shape& c : std::vector<Shape>{
+           {"4", "1", {" Binary-File[1..10] :", " (", " " + kImage.substr(0, 4), " " + kImage.substr(4, 4),
+                       " " + kImage.substr(8), " );"}},
+           {"0", "-2", {"Binary-File[1..10] :", "(", kImage, ");"}},
+           {"5", "0", {"Binary-File[1..10] :", "(", kImage.substr(0, 5), kImage.substr(5), ");"}},
+       }) {
+    state.Settings.ValuesPerLine = c.values;
+    state.Settings.Spaces = c.spaces;
+    state.OverwriteFlag = true;
+    EXPECT_TRUE(do_Mhx2bin(state));
+    EXPECT_EQ(log.lines, c.lines) << c.values << " values, " << c.spaces << " spaces";
+  }
 }
 
 TEST_F(Mhx2binFixture, AppendDoublesTheFileOverwriteReplacesIt) {
@@ -40,21 +54,6 @@ TEST_F(Mhx2binFixture, AppendDoublesTheFileOverwriteReplacesIt) {
   state.OverwriteFlag = true;
   do_Mhx2bin(state);
   EXPECT_EQ(ReadFile(Out()), kImage);
-}
-
-TEST_F(Mhx2binFixture, PreviewKeepsEveryRawByteOnOneLineWhenValuesPerLineIsZero) {
-  state.Settings.ValuesPerLine = "0";
-  state.Settings.Spaces = "-2";
-  do_Mhx2bin(state);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"Binary-File[1..10] :", "(", kImage, ");"}));
-}
-
-TEST_F(Mhx2binFixture, MultipleOfValuesPerLineHasNoPartialLine) {
-  state.Settings.ValuesPerLine = "5";
-  state.Settings.Spaces = "0";
-  do_Mhx2bin(state);
-  EXPECT_EQ(log.lines, (std::vector<std::string>{"Binary-File[1..10] :", "(", kImage.substr(0, 5),
-                                                 kImage.substr(5), ");"}));
 }
 
 TEST_F(Mhx2binFixture, EmptyOutputNameAsksForOne) {

@@ -91,12 +91,7 @@ TEST_P(CommandBadNumber, LeavesLogAndOutputFileAsTheyWere) {
   log.lines = {"previous"};
   state.Settings.ValuesPerLine = GetParam().values;
   state.Settings.Spaces = GetParam().spaces;
-  try {
-    do_Bin2Pas(state);
-    FAIL() << "no error";
-  } catch (const ConversionError& e) {
-    EXPECT_EQ(std::string(e.what()), GetParam().message);
-  }
+  EXPECT_THROW_MSG(do_Bin2Pas(state), ConversionError, GetParam().message);
   EXPECT_EQ(log.lines, std::vector<std::string>{"previous"});
   EXPECT_EQ(ReadFile(Out()), "kept\r\n");
 }
@@ -124,12 +119,7 @@ TEST_F(CommandFixture, HugeSpacesIsOutOfMemoryAndTheProgramGoesOn) {
 
 TEST_F(CommandFixture, OutputNameThatIsADirectoryIsAccessDenied) {
   state.Settings.OutputFile = dir.Path("");
-  try {
-    do_Bin2c(state);
-    FAIL() << "no error";
-  } catch (const InOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "File access denied");
-  }
+  EXPECT_THROW_MSG(do_Bin2c(state), InOutError, "File access denied");
   EXPECT_EQ(log.lines, kSixC);  // shown before the store failed
 }
 

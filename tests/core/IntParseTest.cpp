@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/IntParse.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ class ParseIntBad : public testing::TestWithParam<const char*> {};
 
 TEST_P(ParseIntBad, ThrowsWithTextAsPassed) {
   const char* text = GetParam();
-  try {
-    ParseInt(text);
-    FAIL() << "no error for '" << text << "'";
-  } catch (const ConversionError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string("'") + text + "' is not a valid integer value");
-  }
+  EXPECT_THROW_MSG(ParseInt(text), ConversionError, std::string("'") + text + "' is not a valid integer value");
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ParseIntBad,

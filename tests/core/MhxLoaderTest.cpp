@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                 Fill(255, 0xAA)},
         MhxCase{"s2_largest_count_reads_251_bytes", "S2FF000000" + std::string(251 * 2, '0') + "00\n",
                 Fill(251, 0x00)}),
-    [](const testing::TestParamInfo<MhxCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<MhxCase>& row) { return std::string(row.param.what); });
 
 class MhxNoImage : public testing::TestWithParam<std::string> {};
 
@@ -127,12 +127,7 @@ TEST_P(MhxBadField, IsTheConversionErrorNamingTheField) {
   TempDir dir;
   WriteFile(dir.Path("in.mhx"), GetParam().text);
   State state;
-  try {
-    LoadMhxFile(state, dir.Path("in.mhx"));
-    FAIL() << "no error";
-  } catch (const ConversionError& e) {
-    EXPECT_EQ(std::string(e.what()), GetParam().message);
-  }
+  EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, GetParam().message);
   EXPECT_TRUE(state.OutputLines->Empty());
 }
 
@@ -147,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadField{"blank_inside_a_field", "S1 50000\n", "'$ 5' is not a valid integer value"},
                     BadField{"non_ascii_byte_in_a_field", "S1050000A\xC3" "BB00\n",
                              "'$A\xC3' is not a valid integer value"}),
-    [](const testing::TestParamInfo<BadField>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<BadField>& row) { return std::string(row.param.what); });
 
 TEST(MhxLoader, LinesLongerThanTheReadBlockAndAtBlockEdges) {
   TempDir dir;

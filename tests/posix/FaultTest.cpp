@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(PartialWrite{"append_c", {"-file:in.bin", "-out:out", "-bin2c"}},
                     PartialWrite{"overwrite_pascal", {"-file:in.bin", "-out:out", "-overwrite", "-bin2pas"}},
                     PartialWrite{"append_binary", {"-file:in.bin", "-out:out", "-spaces:0", "-values:0", "-bin2c"}}),
-    [](const testing::TestParamInfo<PartialWrite>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<PartialWrite>& row) { return std::string(row.param.what); });
 
 TEST_F(Faults, Mhx2binPartialWriteLeavesTheFile) {
   // An image of 70000 bytes from records spread over the address space.

@@ -32,12 +32,7 @@ TEST_F(PosixFiles, FullDeviceIsDiskFull) {
   state.Settings.OutputFile = "/dev/full";
   for (bool overwrite : {false, true}) {
     state.OverwriteFlag = overwrite;
-    try {
-      do_Bin2c(state);
-      FAIL() << "no error";
-    } catch (const InOutError& e) {
-      EXPECT_EQ(std::string(e.what()), "Disk full");
-    }
+    EXPECT_THROW_MSG(do_Bin2c(state), InOutError, "Disk full");
   }
 }
 
@@ -90,7 +85,7 @@ TEST_P(FailingWrite, LeavesTheFileAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Modes, FailingWrite,
                          testing::Values(LimitCase{"append", true, false}, LimitCase{"overwrite", true, true},
                                          LimitCase{"new_file", false, false}),
-                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.what); });
+                         [](const testing::TestParamInfo<LimitCase>& row) { return std::string(row.param.what); });
 
 TEST(PosixErrors, SystemCodesMapToTheUserTexts) {
   EXPECT_EQ(IoErrorText(ENOENT), "File not found");
@@ -105,12 +100,7 @@ TEST(PosixErrors, SystemCodesMapToTheUserTexts) {
 TEST(PosixErrors, ReadErrorIsAnIoError) {
   // Reading this file at offset 0 fails with EIO.
   State state;
-  try {
-    LoadBinFile(state, "/proc/self/mem");
-    FAIL() << "no error";
-  } catch (const InOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "I/O error 5");
-  }
+  EXPECT_THROW_MSG(LoadBinFile(state, "/proc/self/mem"), InOutError, "I/O error 5");
 }
 
 struct BinJob {

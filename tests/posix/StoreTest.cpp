@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // Overwrite there writes in place, the old text saved first.
                     FaultCase{"read_only_folder", "ro", "out.c", 0, true, true, ""},
                     FaultCase{"read_only_folder_and_limit", "ro", "out.c", 5000, true, false, "Disk full"}),
-    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.what); });
+    [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.what); });
 
 TEST_F(Store, FullFileSystem) {
   if (!RunningAsRoot()) GTEST_SKIP() << "mounting a small file system needs root";

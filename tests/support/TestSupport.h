@@ -1,12 +1,27 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/Errors.h"
 #include "state/State.h"
+
+// Expects `statement` to throw `type` with the message the user sees
+// (ErrorMessage, NUL bytes and all).
+#define EXPECT_THROW_MSG(statement, type, message)                                      \
+  do {                                                                                  \
+    try {                                                                               \
+      statement;                                                                        \
+      ADD_FAILURE() << "no " #type " from " #statement;                                 \
+    } catch (const type& thrown) {                                                      \
+      EXPECT_EQ(ErrorMessage(thrown), message);                                         \
+    }                                                                                   \
+  } while (false)
 
 // Names in the tests are UTF-8 text, as in the program.
 std::filesystem::path FsPath(const std::string& name);
