@@ -147,6 +147,28 @@ TEST_F(StoreIdentity, CapabilitiesSurviveOrTheOverwriteFailsFirst) {
   EXPECT_TRUE(HasAttribute(path, "security.capability"));
 }
 
+// Writing clears the set-ID bits and the capabilities; an append puts
+// them back.
+TEST_F(StoreIdentity, AppendKeepsWhatWritingClears) {
+  if (!RunningAsRoot()) GTEST_SKIP() << "setting file capabilities needs root";
+  const std::string caps = NetRawCapability();
+  const std::string path = dir.Path("tool");
+  WriteFile(path, "old text\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 04755), 0);
+  if (::setxattr(path.c_str(), "security.capability", caps.data(), caps.size(), 0) != 0)
+    GTEST_SKIP() << "no file capabilities on this file system";
+  CliRun run = RunCli(dir, {"-file:in.bin", "-out:tool", "-bin2c"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(path), "old text\r\n" + block);
+  EXPECT_EQ(Mode(path), 04755u);
+  EXPECT_TRUE(HasAttribute(path, "security.capability"));
+  // Its owner's own append keeps the set-ID bit too.
+  const std::string own = NobodysFile(dir, "own", 04755);
+  CliRun owner = RunCli(dir, {"-file:in.bin", "-out:own", "-bin2c"}, CliOptions{.unprivileged = true});
+  EXPECT_EQ(owner.status, 0) << owner.err;
+  EXPECT_EQ(Mode(own), 04755u);
+}
+
 TEST_F(StoreIdentity, FolderDefaultAclDoesNotOpenTheReplacement) {
   const std::string folder = dir.Path("shared");
   fs::create_directory(folder);

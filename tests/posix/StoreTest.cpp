@@ -368,4 +368,32 @@ TEST_F(Store, BackupFallsBackToTheFilesFolder) {
   EXPECT_EQ(ReadFile(dir.Path("link.c")), old);
 }
 
+// A file that appears just before a new file takes its name is treated as
+// the file it is: a link is followed, a file with two names changes under
+// both. The store is held for a second (under strace) where it would
+// install the new file.
+TEST_F(Store, FileAppearingBeforeTheNewFileIsInstalled) {
+  if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "no strace, or tracing is not allowed here";
+  const std::string block = Block(Args(Mode::New, "x"));
+  for (bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a symbolic link" : "a second name");
+    for (const char* n : {"out.c", "real.c"}) fs::remove(dir.Path(n));
+    WriteFile(dir.Path("real.c"), "old");
+    CliOptions held{.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-P", "out.c", "-e", "trace=linkat,link,rename",
+                                "-e", "inject=linkat,link:delay_enter=1000000:when=1"},
+                    .environment = {"ASAN_OPTIONS=detect_leaks=0"}};
+    CliProcess p = StartCli(dir, Args(Mode::Overwrite, "out.c"), held);
+    ::usleep(500000);
+    if (link)
+      fs::create_symlink("real.c", dir.Path("out.c"));
+    else
+      fs::create_hard_link(dir.Path("real.c"), dir.Path("out.c"));
+    CliRun run = FinishCli(p);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(fs::is_symlink(dir.Path("out.c")), link);
+    EXPECT_TRUE(SameBytes(ReadFile(dir.Path("real.c")), block));
+    EXPECT_TRUE(SameBytes(ReadFile(dir.Path("out.c")), block));
+  }
+}
+
 }  // namespace
