@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "WindowParts.h"
 #include "commands/Command.h"
 #include "state/State.h"
 
@@ -21,19 +22,6 @@ class QLineEdit;
 class QMessageBox;
 class QPushButton;
 class LogView;
-
-// Where the window goes at start: its design place, 182, 184, moved just
-// far enough to lie inside the screen's available area.
-QPoint StartPosition(const QRect& available, const QSize& frame);
-
-// The error report's box: a stop icon, the message, OK, captioned
-// "Tabulatrix", wide enough that a title bar shows the caption whole, with a
-// close button only. `fileName`, when given, stands under the message: the
-// file an error is about.
-std::unique_ptr<QMessageBox> MakeErrorBox(QWidget* parent, const QString& message, const QString& fileName = {});
-
-// The program's icon at the usual sizes.
-QIcon ProgramIcon();
 
 // The program's one window: four fields, the command buttons, the Overwrite
 // box and the log. Commands run synchronously inside the click that starts
