@@ -40,14 +40,13 @@ int gArmed = 0;
 // is answered, so Ctrl+C stays prompt.
 constexpr std::size_t kStep = std::size_t{1} << 20;
 
-// Copies all of `from` to `to`, at `at` onwards or at its end (kAtEnd).
-// With `heldSteps`, each step is a step a roll-back must not meet half
-// done. Signal-safe without it: the buffer is on the stack.
-Error CopyAll(File from, File to, long long at, bool heldSteps) {
-  char buffer[1 << 16];
+// Copies all of `from` to `to`, at `at` onwards or at its end (kAtEnd),
+// through `buffer`. With `heldSteps`, each step is a step a roll-back must
+// not meet half done; signal-safe without it.
+Error CopyThrough(char* buffer, std::size_t size, File from, File to, long long at, bool heldSteps) {
   for (long long offset = 0;;) {
     std::size_t got = 0;
-    if (Error error = ReadAt(from, buffer, sizeof buffer, offset, got)) return error;
+    if (Error error = ReadAt(from, buffer, size, offset, got)) return error;
     if (got == 0) return 0;
     std::optional<Held> step;
     if (heldSteps && kStopsOnOtherThread) step.emplace();
@@ -56,10 +55,17 @@ Error CopyAll(File from, File to, long long at, bool heldSteps) {
   }
 }
 
+Error CopyAll(File from, File to, long long at, bool heldSteps) {
+  std::vector<char> buffer(kStep);
+  return CopyThrough(buffer.data(), buffer.size(), from, to, at, heldSteps);
+}
+
 void UndoSlot(Undo& u) {
   if (u.kind == kCutBack) CutBack(u.file, u.size);
   if (u.kind == kRestore) {
-    CopyAll(u.backup, u.file, 0, false);
+    // A buffer on the stack: this may run in a signal handler.
+    char buffer[1 << 16];
+    CopyThrough(buffer, sizeof buffer, u.backup, u.file, 0, false);
     CutBack(u.file, u.size);
   }
   if (u.kind != kNothing && u.identity) RestoreAfterWriting(u.file, *u.identity);
