@@ -253,7 +253,9 @@ TEST_F(Store, SignalPartWayRollsBack) {
       Prepare(c.mode, path, before);
       if (c.linked) fs::create_hard_link(path, dir.Path("link.c"));
       const std::vector<std::string> listing = Listing(dir.Path(""));
-      CliProcess p = StartCli(dir, Args(c.mode, "out.c"));
+      // At the lowest priority, so that a busy machine does not let it
+      // finish between the look at its progress and the signal.
+      CliProcess p = StartCli(dir, Args(c.mode, "out.c"), CliOptions{.wrapper = {"nice", "-n", "19"}});
       long long written = 0;
       while ((written = BytesWritten(p.pid)) >= 0 && written < (1 << 20)) {
       }
