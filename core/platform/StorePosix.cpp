@@ -270,11 +270,6 @@ Error CutBack(File file, long long size) { return ::ftruncate(Fd(file), static_c
 
 void RemoveName(const NameChar* path) { ::unlink(path); }
 
-void Close(File& file) {
-  if (file != kNoFile) ::close(Fd(file));
-  file = kNoFile;
-}
-
 Error CloseReporting(File& file) {
   if (file == kNoFile) return 0;
   const int fd = Fd(std::exchange(file, kNoFile));

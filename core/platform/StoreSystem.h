@@ -83,10 +83,11 @@ Error ReadAt(File file, char* data, std::size_t size, long long at, std::size_t&
 Error CutBack(File file, long long size);
 // Removes a staging file's name. Signal-safe.
 void RemoveName(const NameChar* path);
-void Close(File& file);
-// Closes the file; the error of a close that fails (a file system that
-// reports write errors only then).
+// Closes the file (kNoFile is none; the variable is kNoFile after it); the
+// error of a close that fails (a file system that reports write errors only
+// then).
 Error CloseReporting(File& file);
+inline void Close(File& file) { (void)CloseReporting(file); }
 
 // Gives the staging file the target's name, only where none exists yet;
 // `path` is cleared once the staging file has no name of its own left.

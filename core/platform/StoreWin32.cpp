@@ -217,11 +217,6 @@ Error CutBack(File file, long long size) {
 
 void RemoveName(const NameChar* path) { ::DeleteFileW(path); }
 
-void Close(File& file) {
-  if (file != kNoFile) ::CloseHandle(H(file));
-  file = kNoFile;
-}
-
 Error CloseReporting(File& file) {
   if (file == kNoFile) return 0;
   const BOOL closed = ::CloseHandle(H(file));
