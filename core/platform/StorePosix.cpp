@@ -86,20 +86,35 @@ int Fd(File file) { return static_cast<int>(file); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Names that stand for a descriptor the caller opened: written to, never
-// replaced or truncated. Doubled slashes and "/./" do not hide them.
-bool IsCallersDescriptor(const std::string& name) {
-  std::string plain;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '/' && !plain.empty() && plain.back() == '/') continue;
-    if (name.compare(i, 2, "./") == 0 && !plain.empty() && plain.back() == '/') {
-      ++i;
-      continue;
+// The descriptor a name stands for when it names one the caller opened
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N ...): written to through that
+// descriptor, at its own position, never replaced or truncated. The name is
+// read as the system would read it: doubled slashes, "." and ".." do not
+// hide it. -1 for any other name.
+int CallersDescriptor(const std::string& name) {
+  if (name.empty() || name[0] != '/') return -1;
+  std::vector<std::string> parts;
+  for (std::size_t at = 1; at <= name.size();) {
+    std::size_t end = name.find('/', at);
+    if (end == std::string::npos) end = name.size();
+    const std::string part = name.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
     }
-    plain += name[i];
+    at = end + 1;
   }
-  return plain == "/dev/stdout" || plain == "/dev/stderr" || plain.starts_with("/dev/fd/") ||
-         plain.starts_with("/proc/self/fd/");
+  auto number = [](const std::string& text) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(text);
+  };
+  if (parts.size() == 2 && parts[0] == "dev" && parts[1] == "stdout") return 1;
+  if (parts.size() == 2 && parts[0] == "dev" && parts[1] == "stderr") return 2;
+  if (parts.size() == 3 && parts[0] == "dev" && parts[1] == "fd") return number(parts[2]);
+  const bool ownProc = parts.size() == 4 && parts[0] == "proc" && parts[2] == "fd" &&
+                       (parts[1] == "self" || parts[1] == "thread-self" || parts[1] == std::to_string(::getpid()));
+  return ownProc ? number(parts[3]) : -1;
 }
 
 mode_t CurrentUmask() {
@@ -156,7 +171,7 @@ int MakeFile(const Name& folder, bool unnamed, bool keepName, Name& path, Error&
 }  // namespace
 
 Look LookAt(const std::string& name) {
-  if (IsCallersDescriptor(name)) return {Kind::Stream};
+  if (CallersDescriptor(name) >= 0) return {Kind::Stream};
   struct stat link;
   if (::lstat(name.c_str(), &link) != 0) return errno == ENOENT ? Look{Kind::Missing} : Look{Kind::Refused, errno};
   struct stat st = link;
@@ -195,8 +210,14 @@ Name FolderOf(const Name& target) {
 std::string Shown(const Name& name) { return name; }
 
 File OpenStream(const std::string& name, bool overwrite, Error& error) {
-  const int flags = IsCallersDescriptor(name) || !overwrite ? O_APPEND : O_TRUNC;
-  int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | flags);
+  if (const int callers = CallersDescriptor(name); callers >= 0) {
+    // Its own descriptor shares the caller's position: what the shell
+    // writes after this run comes after the text.
+    const int fd = ::fcntl(callers, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) error = errno == EBADF ? ENOENT : errno;
+    return fd;
+  }
+  int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | (overwrite ? O_TRUNC : O_APPEND));
   if (fd < 0) error = errno;
   return fd;
 }

@@ -106,6 +106,7 @@ class OutputStore::Impl {
   bool Install();
   bool InstallNewFile();
   void StartOverOnAppearedFile();
+  void WriteStagedInPlace();
   void AppendStaged();
   void InstallStaging();
   [[noreturn]] void Fail(Error error) { throw InOutError(error, name_); }
@@ -335,11 +336,20 @@ bool OutputStore::Impl::Install() {
       return InstallNewFile();
     case Plan::Replace: {
       // What the file is now, under the lock: a change made meanwhile is
-      // what the replacement gets.
+      // what the replacement gets, and a name it got meanwhile, or anything
+      // the replacement cannot carry now, has the text written in place.
       Error error = 0;
-      identity_.reset(ReadIdentity(file_, error));
-      if (!identity_) Fail(error);
-      if (Lost lost = CarryIdentity(*identity_, staging_)) FailLosing(lost);
+      std::unique_ptr<Identity, IdentityDeleter> now(ReadIdentity(file_, error));
+      if (!now) Fail(error);
+      {
+        Held held;
+        identity_ = std::move(now);
+        Arm(kind_);
+      }
+      if (HasOtherNames(*identity_) || CarryIdentity(*identity_, staging_) != nullptr) {
+        WriteStagedInPlace();
+        return Install();
+      }
       InstallStaging();
       return true;
     }
@@ -402,6 +412,22 @@ void OutputStore::Impl::StartOverOnAppearedFile() {
   if (!stagedPath_.empty()) RemoveName(stagedPath_.c_str());
   stagedPath_.clear();
   Arm(kind_);
+}
+
+// The staged text goes over the old one after all, the old text saved
+// first, as for a file that was written in place from the start.
+void OutputStore::Impl::WriteStagedInPlace() {
+  if (Lost lost = CanRestoreAfterWriting(file_, *identity_)) FailLosing(lost);
+  backup_ = CreateScratchFile(true);
+  {
+    Held held;
+    plan_ = Plan::InPlace;
+    if (!tempPath_.empty()) RemoveName(tempPath_.c_str());
+    tempPath_.clear();
+    Arm(kRestore);
+  }
+  if (Error error = CopyAll(staging_, file_, 0, true)) Fail(error);
+  Close(staging_);
 }
 
 void OutputStore::Impl::AppendStaged() {

@@ -398,4 +398,37 @@ TEST_F(Store, FileAppearingBeforeTheNewFileIsInstalled) {
   }
 }
 
+// A second name given to the file while its replacement is written: the
+// text is written in place after all, so both names see it. The first
+// write is held for a second (under strace) while the test makes the link.
+TEST_F(Store, NameAddedDuringAnOverwriteSeesTheNewText) {
+  if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "no strace, or tracing is not allowed here";
+  const std::string block = Block(Args(Mode::New, "x"));
+  WriteFile(dir.Path("out.c"), "old");
+  CliOptions held{.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                              "inject=pwrite64:delay_enter=1000000:when=1"},
+                  .environment = {"ASAN_OPTIONS=detect_leaks=0"}};
+  CliProcess p = StartCli(dir, Args(Mode::Overwrite, "out.c"), held);
+  ::usleep(500000);
+  fs::create_hard_link(dir.Path("out.c"), dir.Path("second.c"));
+  CliRun run = FinishCli(p);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(SameBytes(ReadFile(dir.Path("out.c")), block));
+  EXPECT_TRUE(SameBytes(ReadFile(dir.Path("second.c")), block));
+  for (const std::string& n : Listing(dir.Path(""))) EXPECT_FALSE(n.starts_with(".tbx")) << n;
+}
+
+// The caller's own descriptor is written at its own position: what the
+// shell writes before and after the run stays in order, however the name
+// is spelt.
+TEST_F(Store, CallersDescriptorKeepsTheShellsOrder) {
+  const std::string block = Block(Args(Mode::New, "x"));
+  for (const char* name : {"/dev/stdout", "/dev//stdout", "/dev/../dev/stdout", "/proc/self/fd/1"}) {
+    const std::string command = "cd '" + dir.Path("") + "' && { echo A; '" + TABULATRIX_CLI +
+                                "' -file:in.bin -out:" + name + " -bin2c -overwrite; echo B; } > shell.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0) << name;
+    EXPECT_TRUE(SameBytes(ReadFile(dir.Path("shell.txt")), "A\n" + block + "B\n")) << name;
+  }
+}
+
 }  // namespace
