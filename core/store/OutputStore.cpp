@@ -101,6 +101,9 @@ class OutputStore::Impl {
   void Open();
   void PlanAppend();
   void PlanOverwrite();
+  void PlanInPlace();
+  void DropStaging();
+  void MoveStagedBesideTarget(Error error);
   File CreateScratchFile(bool withOldText);
   void WriteStep(const char* data, std::size_t size);
   bool Install();
@@ -149,6 +152,8 @@ void OutputStore::Write(std::string_view chunk) { impl_->Write(chunk); }
 void OutputStore::Commit() { impl_->Commit(); }
 
 OutputStore::Impl::Impl(const std::string& name, bool overwrite) : name_(name), overwrite_(overwrite) {
+  // Outside any Held, before the store is first listed.
+  PrepareInterrupts(RollBackAll);
   try {
     Open();
   } catch (...) {
@@ -237,18 +242,27 @@ void OutputStore::Impl::PlanOverwrite() {
         plan_ = Plan::Replace;
         return;
       }
-      Held held;
-      if (!tempPath_.empty()) RemoveName(tempPath_.c_str());
-      tempPath_.clear();
-      Close(staging_);
-      Arm(kNothing);
+      DropStaging();
     }
   }
-  // In place: the old text is saved before the first byte changes.
+  PlanInPlace();
+}
+
+// In place: the old text is saved before the first byte changes.
+void OutputStore::Impl::PlanInPlace() {
   if (Lost lost = CanRestoreAfterWriting(file_, *identity_)) FailLosing(lost);
   backup_ = CreateScratchFile(true);
   plan_ = Plan::InPlace;
   Arm(kRestore);
+}
+
+// The staging file goes, with its name.
+void OutputStore::Impl::DropStaging() {
+  Held held;
+  if (!tempPath_.empty()) RemoveName(tempPath_.c_str());
+  tempPath_.clear();
+  Close(staging_);
+  Arm(kind_);
 }
 
 // In the temporary folder, or else beside the target: a failure in the one
@@ -286,20 +300,11 @@ void OutputStore::Impl::WriteStep(const char* data, std::size_t size) {
     case Plan::Replace:
     case Plan::AppendWhole:
       error = WriteAt(staging_, data, size, written_);
-      if (error && plan_ == Plan::AppendWhole && !movedScratch_) {
+      if (error && plan_ == Plan::AppendWhole) {
         // The temporary folder is full: the text goes on beside the target.
-        movedScratch_ = true;
-        Error moved = 0;
-        File other = CreateScratch(dir_, moved);
-        if (other == kNoFile || CopyAll(staging_, other, 0, false) != 0) {
-          Close(other);
-          FailScratch(error, "new text");
-        }
-        std::swap(staging_, other);
-        Close(other);
-        error = WriteAt(staging_, data, size, written_);
+        MoveStagedBesideTarget(error);
+        if ((error = WriteAt(staging_, data, size, written_))) FailScratch(error, "new text");
       }
-      if (error && plan_ == Plan::AppendWhole) FailScratch(error, "new text");
       break;
     case Plan::Append:
     case Plan::Stream:
@@ -311,6 +316,20 @@ void OutputStore::Impl::WriteStep(const char* data, std::size_t size) {
   }
   if (error) Fail(error);
   written_ += static_cast<long long>(size);
+}
+
+// A block staged for an append-only file moves once, with what it holds.
+void OutputStore::Impl::MoveStagedBesideTarget(Error error) {
+  if (movedScratch_) FailScratch(error, "new text");
+  movedScratch_ = true;
+  Error moved = 0;
+  File other = CreateScratch(dir_, moved);
+  if (other == kNoFile || CopyAll(staging_, other, 0, false) != 0) {
+    Close(other);
+    FailScratch(error, "new text");
+  }
+  std::swap(staging_, other);
+  Close(other);
 }
 
 void OutputStore::Impl::Commit() {
@@ -417,17 +436,16 @@ void OutputStore::Impl::StartOverOnAppearedFile() {
 // The staged text goes over the old one after all, the old text saved
 // first, as for a file that was written in place from the start.
 void OutputStore::Impl::WriteStagedInPlace() {
-  if (Lost lost = CanRestoreAfterWriting(file_, *identity_)) FailLosing(lost);
-  backup_ = CreateScratchFile(true);
+  // Its name goes now; the file stays open for the copy.
   {
     Held held;
-    plan_ = Plan::InPlace;
     if (!tempPath_.empty()) RemoveName(tempPath_.c_str());
     tempPath_.clear();
-    Arm(kRestore);
+    Arm(kind_);
   }
+  PlanInPlace();
   if (Error error = CopyAll(staging_, file_, 0, true)) Fail(error);
-  Close(staging_);
+  DropStaging();
 }
 
 void OutputStore::Impl::AppendStaged() {
@@ -448,7 +466,6 @@ void OutputStore::Impl::InstallStaging() {
 // Lists this store (or refreshes its entry) with what a stop request must
 // undo now.
 void OutputStore::Impl::Arm(int kind) {
-  PrepareInterrupts(RollBackAll);
   Held held;
   kind_ = kind;
   if (undo_ < 0) {
