@@ -26,9 +26,9 @@ void PrintLines(int stream, const TextLines& lines) {
   lines.WriteText(sys::kConsoleLineBreak, [stream](std::string_view chunk) { sys::WriteStandard(stream, chunk); });
 }
 
-void PrintHelp(int stream, const std::vector<std::string>& wrongParameters = {}) {
+void PrintHelp(int stream, const std::vector<std::string>& wrongParameters = {}, bool added = false) {
   TextLines lines;
-  for (std::string_view line : HelpLines()) lines.Add(line);
+  for (std::string_view line : added ? LongHelpLines() : HelpLines()) lines.Add(line);
   for (const std::string& arg : wrongParameters) lines.Add(WrongParameterLine(arg));
   PrintLines(stream, lines);
 }
@@ -47,14 +47,24 @@ int main(int argc, char** argv) {
       PrintHelp(kStderr, switches.WrongParameters);
       return kUsage;
     }
-    if (switches.Help) {
-      PrintHelp(kStdout);
+    if (switches.Help || switches.LongHelp) {
+      PrintHelp(kStdout, {}, switches.LongHelp);
+      return kOk;
+    }
+    if (switches.Version) {
+      TextLines lines;
+      lines.Add(VersionLine("tabulatrix-cli"));
+      PrintLines(kStdout, lines);
       return kOk;
     }
     if (switches.SelectedCommand == Command::None) {
       PrintHelp(kStderr);
       return kUsage;
     }
+    // A switch the command would not read is a mistake in the call: it
+    // would do nothing.
+    if (auto notApplying = SwitchesNotApplying(switches, switches.SelectedCommand))
+      throw ConversionError(*notApplying);
     State state;
     ApplySwitches(switches, state);
     if (!RunCommand(state, switches.SelectedCommand)) {

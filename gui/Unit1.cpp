@@ -300,16 +300,25 @@ void TForm1::StartupSequence() {
   Edit_Einruecken->setCursorPosition(0);
   Edit_ValuePerLine->setCursorPosition(0);
   CheckBox_Overwrite->setChecked(state_.OverwriteFlag);
-  if (switches.Help) {
-    do_help();
+  if (switches.Help || switches.LongHelp) {
+    ::do_help(*Memo1, switches.LongHelp);
     // Kept below the help text, so the user sees which argument was wrong.
     for (const std::string& arg : switches.WrongParameters) Memo1->Append(WrongParameterLine(arg));
     if (!switches.WrongParameters.empty()) Memo1->ShowLine(Memo1->Content().LineCount() - 1);
     return;
   }
+  if (switches.Version) {
+    Memo1->Clear();
+    Memo1->Append(VersionLine("Tabulatrix"));
+    return;
+  }
   // A build script must see a failure the log or an error report shows:
   // the status stays 1 unless the command finishes.
   if (switches.SelectedCommand != Command::None) exitStatus_ = 1;
+  // A switch the command would not read: the error box says so, and the
+  // command does not run.
+  if (auto notApplying = SwitchesNotApplying(switches, switches.SelectedCommand))
+    throw ConversionError(*notApplying);
   if (RunCoreCommand(switches.SelectedCommand)) exitStatus_ = 0;
   if (switches.Close) close();
 }

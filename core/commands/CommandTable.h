@@ -20,6 +20,7 @@ struct CommandInfo {
   // false when it ended with a failure line.
   bool (*generate)(State&, int spaces, int perLine);
   bool writesArray;             // array text, stored by SaveOutputFile
+  bool readsRecords;            // its loader reads the record switches
 };
 
 // In the order of the switch table and of the help text.

@@ -22,10 +22,30 @@ const std::vector<std::string_view>& HelpLines() {
   return lines;
 }
 
-void do_help(LogArea& log) {
-  log.Clear();
-  for (std::string_view line : HelpLines()) log.Append(line);
+const std::vector<std::string_view>& LongHelpLines() {
+  static const std::vector<std::string_view> lines = [] {
+    std::vector<std::string_view> l = HelpLines();
+    l.insert(l.end(), {
+                          "",
+                          "Record input of -mhx2pas, -mhx2c and -mhx2bin:",
+                          "-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3) or ihex",
+                          "-verify        => Check each record's length and checksum",
+                          "-fill:###      => Byte for the gaps between records (default:255)",
+                          "-range:a,b     => Image of exactly the addresses a to b",
+                          "--help         => This help menu with the added switches",
+                          "--version      => The program's version",
+                      });
+    return l;
+  }();
+  return lines;
 }
+
+void do_help(LogArea& log, bool added) {
+  log.Clear();
+  for (std::string_view line : added ? LongHelpLines() : HelpLines()) log.Append(line);
+}
+
+std::string VersionLine(std::string_view program) { return std::string(program) + " " + TABULATRIX_VERSION; }
 
 std::string WrongParameterLine(std::string_view argument) {
   return "Wrong Parameter:" + std::string(argument);

@@ -10,8 +10,15 @@
 // order, then -close and -h.
 const std::vector<std::string_view>& HelpLines();
 
-// Clears the log and shows the help text; OutputLines is left as it was.
-void do_help(LogArea& log);
+// The help text, then the switches added since (--help).
+const std::vector<std::string_view>& LongHelpLines();
+
+// Clears the log and shows the help text (with `added`, the long one);
+// OutputLines is left as it was.
+void do_help(LogArea& log, bool added = false);
+
+// "<program> <version>" (--version).
+std::string VersionLine(std::string_view program);
 
 // "Wrong Parameter:" followed by the argument.
 std::string WrongParameterLine(std::string_view argument);

@@ -4,7 +4,11 @@
 
 namespace {
 
-enum class Effect { Help, Spaces, Values, File, Out, Overwrite, Array, Select, Close };
+enum class Effect {
+  Help, Spaces, Values, File, Out, Overwrite, Array, Select, Close,
+  // Added to the table; tried after it, and none begins with a text of it.
+  Input, Verify, Fill, Range, LongHelp, Version,
+};
 
 struct Switch {
   std::string_view text;
@@ -22,6 +26,12 @@ const std::vector<Switch>& SwitchTable() {
                           {"-array:", Effect::Array}};
     for (const CommandInfo& c : Commands()) t.push_back({c.switchText, Effect::Select, c.command});
     t.push_back({"-close", Effect::Close});
+    t.insert(t.end(), {{"-input:", Effect::Input},
+                       {"-verify", Effect::Verify},
+                       {"-fill:", Effect::Fill},
+                       {"-range:", Effect::Range},
+                       {"--help", Effect::LongHelp},
+                       {"--version", Effect::Version}});
     return t;
   }();
   return table;
@@ -77,6 +87,12 @@ SwitchResult ParseSwitches(const std::vector<std::string>& args) {
       case Effect::Array: r.ArrayName = value; break;
       case Effect::Select: r.SelectedCommand = match->command; break;
       case Effect::Close: r.Close = true; break;
+      case Effect::Input: r.Records.input = value; break;
+      case Effect::Verify: r.Records.verify = true; break;
+      case Effect::Fill: r.Records.fill = value; break;
+      case Effect::Range: r.Records.range = value; break;
+      case Effect::LongHelp: r.LongHelp = true; break;
+      case Effect::Version: r.Version = true; break;
     }
   }
   return r;
@@ -89,4 +105,29 @@ void ApplySwitches(const SwitchResult& switches, State& state) {
   if (switches.OutputFile) state.Settings.OutputFile = *switches.OutputFile;
   if (switches.ArrayName) state.ArrayName = *switches.ArrayName;
   if (switches.Overwrite) state.OverwriteFlag = true;
+  const RecordSettings& records = switches.Records;
+  if (records.input) state.Records.input = records.input;
+  if (records.verify) state.Records.verify = true;
+  if (records.fill) state.Records.fill = records.fill;
+  if (records.range) state.Records.range = records.range;
+}
+
+std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, Command command) {
+  const CommandInfo* info = FindCommand(command);
+  if (!info || info->readsRecords) return std::nullopt;
+  const RecordSettings& records = switches.Records;
+  std::vector<std::string_view> given;
+  if (records.input) given.push_back("-input:");
+  if (records.verify) given.push_back("-verify");
+  if (records.fill) given.push_back("-fill:");
+  if (records.range) given.push_back("-range:");
+  if (given.empty()) return std::nullopt;
+  std::string names;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    if (i > 0) names += i + 1 == given.size() ? " and " : ", ";
+    names += given[i];
+  }
+  const bool one = given.size() == 1;
+  return names + (one ? " does" : " do") + " not apply to " + std::string(info->switchText) + ": " +
+         (one ? "it is" : "they are") + " for the Mhx commands";
 }

@@ -19,6 +19,11 @@ struct SwitchResult {
   Command SelectedCommand = Command::None;
   bool Help = false;
   bool Close = false;
+  // Switches added to the table's: settings of the record commands, and
+  // the long help and the version, which -h does not show.
+  RecordSettings Records;
+  bool LongHelp = false;
+  bool Version = false;
   // Arguments that matched no switch, as typed (each also requests help).
   std::vector<std::string> WrongParameters;
   // No argument but empty ones: the programs then start as without any.
@@ -32,6 +37,11 @@ struct SwitchResult {
 // the later wins.
 SwitchResult ParseSwitches(const std::vector<std::string>& args);
 
-// Puts the switches' values into the state's settings, ArrayName and
-// OverwriteFlag.
+// Puts the switches' values into the state's settings, ArrayName,
+// OverwriteFlag and record settings.
 void ApplySwitches(const SwitchResult& switches, State& state);
+
+// One line naming the switches given that the command does not read, such
+// as -fill: with -bin2c; nothing when all apply. The programs then run
+// nothing.
+std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, Command command);

@@ -14,5 +14,8 @@
 bool LoadBinFile(State& state, const std::string& fileName);
 
 // Builds the image of the S1 and S2 records, gaps filled with 0xFF, its first
-// byte at the lowest address. Appends "Error while Load-MHX-File" on failure.
+// byte at the lowest address; the record switches (state.Records) choose
+// another format, the checks, the gap byte or a fixed address window.
+// Appends "Error while Load-MHX-File" on failure, and for a refused image
+// or a bad record one more line that says why.
 bool LoadMhxFile(State& state, const std::string& fileName);

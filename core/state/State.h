@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "listing/TextLines.h"
+#include "records/ImageOptions.h"
 #include "state/Bytes.h"
 #include "state/LogArea.h"
 
@@ -34,6 +35,8 @@ struct State {
   std::string ArrayName{kInitialArrayName};
   bool OverwriteFlag = false;
   ConversionSettings Settings;
+  // The record commands' switches, set from the command line only.
+  RecordSettings Records;
   LogArea* Log;
 
   // Empties OutputLines. A list that a log area still shows is left to it

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "memory/PageBuffer.h"
+#include "records/ImageOptions.h"
+
+// Makes the image from the records of one pass over a file, whatever their
+// format. The records' bytes are kept as they come, in runs of addresses
+// (a record that continues the last run, lies inside it or follows it
+// across a small gap joins it); the image is made at its final size once
+// the extent is known. A file whose records all join, the usual case, has
+// its image made without a copy.
+class ImageBuilder {
+ public:
+  explicit ImageBuilder(const ImageOptions& options);
+
+  // Makes room for the bytes of a text of that size at once, so that they
+  // are not moved as they grow.
+  void Expect(std::uint64_t textBytes);
+
+  // A record: n bytes from `address` on (null data: a record whose bytes
+  // are not read, counted for the extent only). Later records win where
+  // records overlap. Bytes past 0xFFFFFFFF and outside the window are
+  // dropped; under the S1/S2 rule a record without data still counts for
+  // the extent.
+  void Add(std::uint64_t address, const std::uint8_t* data, std::size_t n);
+
+  enum class Outcome { Built, NoData, TooLarge, NoMemory };
+  // Whether the image could be made: NoData when no address is in it,
+  // TooLarge when the memory guard refuses its size.
+  Outcome Extent();
+  // Makes the image: `image` then holds `size` bytes, the first at First().
+  Outcome Build(PageBuffer& image, std::uint64_t& size);
+
+  // The extent, valid once Extent has run: what a refused image would span.
+  std::uint64_t First() const { return static_cast<std::uint64_t>(lowest_); }
+  std::uint64_t Last() const { return static_cast<std::uint64_t>(highest_); }
+  std::uint64_t Size() const { return Last() - First() + 1; }
+
+ private:
+  struct Run {
+    std::uint32_t first;
+    std::uint32_t last;  // both included; the bytes follow the previous run's
+  };
+
+  void Append(std::uint64_t address, const std::uint8_t* data, std::size_t n);
+  void Extend(std::uint64_t first, std::uint64_t last);
+  // One run that is the whole extent: the kept bytes are the image.
+  bool Single() const;
+  std::uint8_t* Grow(std::size_t n);
+  bool RunsAscend() const;
+
+  ImageOptions options_;
+  // Signed, with the highest address below the lowest at first, so that a
+  // record without data at address 0 (last address -1) adds nothing.
+  std::int64_t lowest_ = 0xFFFFFFFF;
+  std::int64_t highest_ = -1;
+  PageBuffer data_;
+  std::size_t dataSize_ = 0;
+  std::vector<Run> runs_;
+  std::size_t lastRunOffset_ = 0;
+  // Fill bytes a gap may still take when joined: never more than the bytes
+  // the records brought, so the kept bytes stay within twice theirs.
+  std::uint64_t joinBudget_ = 0;
+};

@@ -1,0 +1,210 @@
+#include "records/RecordReaders.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/Errors.h"
+#include "records/HexFields.h"
+
+namespace {
+
+// One line as a reader sees it.
+struct Parsed {
+  enum Kind {
+    Skip,       // no record of the format
+    Data,       // n bytes at address
+    Base,       // Intel HEX 02 or 04: the new base
+    End,        // Intel HEX 01: nothing after it is read
+    BadType,    // message names it
+    BadField,   // a data field that is no number: message is its error
+    BadRecord,  // -verify: message names what is wrong
+  } kind = Skip;
+  Kind record = Skip;  // Data, Base or End: what the line is, faults aside
+  std::uint64_t address = 0;
+  std::size_t n = 0;
+  std::string message;
+};
+
+std::string Printf(const char* format, unsigned long long a, unsigned long long b, unsigned long long c) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+std::string LengthFault(std::uint64_t line, const char* field, unsigned count, std::size_t length) {
+  return "Line " + std::to_string(line) + ": the " + field + " " + Printf("0x%02llX", count, 0, 0) +
+         " does not match the line's length of " + std::to_string(length) + " characters.";
+}
+
+std::string ChecksumFault(std::uint64_t line, unsigned found, unsigned expected) {
+  return Printf("Line %llu: the checksum is 0x%02llX, the record's bytes give 0x%02llX.", line, found, expected);
+}
+
+// Reads n data bytes from column `col`, fast where all are whole digits.
+// A bad or missing field gives BadField.
+bool ReadData(std::string_view line, std::size_t col, std::size_t n, std::uint8_t* out, Parsed& p) {
+  const std::size_t first = col - 1;
+  if (first + 2 * n <= line.size() && hex::Decode(line.data() + first, n, out)) return true;
+  try {
+    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::uint8_t>(hex::Field(line, col + 2 * k));
+  } catch (const ConversionError& e) {
+    p.kind = Parsed::BadField;
+    p.message = e.Message();
+    return false;
+  }
+  return true;
+}
+
+// The checksum field at `col`, for -verify; BadField when it is no number.
+bool ReadChecksum(std::string_view line, std::size_t col, unsigned& value, Parsed& p) {
+  try {
+    value = hex::Field(line, col);
+  } catch (const ConversionError& e) {
+    p.kind = Parsed::BadField;
+    p.message = e.Message();
+    return false;
+  }
+  return true;
+}
+
+// S1, S2 (and with -input:srec S3) records. `data` null: the header only.
+Parsed SRecord(std::string_view line, std::uint64_t number, const ImageOptions& options, std::uint8_t* data) {
+  Parsed p;
+  if (line.size() < 2 || line[0] != 'S') return p;
+  unsigned addressBytes = 0;
+  if (line[1] == '1')
+    addressBytes = 2;
+  else if (line[1] == '2')
+    addressBytes = 3;
+  else if (line[1] == '3' && options.format == InputFormat::Srec)
+    addressBytes = 4;
+  else
+    return p;
+  // Fields left to right, so a bad one is the first bad one of the line.
+  const unsigned count = hex::Field(line, 3);
+  unsigned sum = count;
+  std::uint64_t address = 0;
+  for (unsigned i = 0; i < addressBytes; ++i) {
+    unsigned b = hex::Field(line, 5 + 2 * i);
+    sum += b;
+    address = address << 8 | b;
+  }
+  p.kind = p.record = Parsed::Data;
+  p.address = address;
+  p.n = (count - addressBytes - 1) & 0xFF;
+  if (!data) return p;
+  if (options.verify && line.size() != 4 + 2 * std::size_t{count}) {
+    p.kind = Parsed::BadRecord;
+    p.message = LengthFault(number, "count", count, line.size());
+    return p;
+  }
+  const std::size_t dataCol = 5 + 2 * addressBytes;
+  if (!ReadData(line, dataCol, p.n, data, p)) return p;
+  if (options.verify) {
+    unsigned checksum = 0;
+    if (!ReadChecksum(line, dataCol + 2 * p.n, checksum, p)) return p;
+    for (std::size_t k = 0; k < p.n; ++k) sum += data[k];
+    const unsigned expected = ~sum & 0xFF;
+    if (checksum != expected) {
+      p.kind = Parsed::BadRecord;
+      p.message = ChecksumFault(number, checksum, expected);
+    }
+  }
+  return p;
+}
+
+// Intel HEX. The base records are read whole in any case: the extent needs
+// them.
+Parsed IntelHex(std::string_view line, std::uint64_t number, const ImageOptions& options, std::uint8_t* data) {
+  Parsed p;
+  if (line.empty() || line[0] != ':') return p;
+  const unsigned length = hex::Field(line, 2);
+  const unsigned high = hex::Field(line, 4);
+  const unsigned low = hex::Field(line, 6);
+  const unsigned type = hex::Field(line, 8);
+  switch (type) {
+    case 0x00: p.kind = Parsed::Data; break;
+    case 0x01: p.kind = Parsed::End; break;
+    case 0x02:
+    case 0x04: p.kind = Parsed::Base; break;
+    case 0x03:
+    case 0x05: return p;  // start addresses
+    default:
+      p.kind = Parsed::BadType;
+      p.message = Printf("Line %llu: 0x%02llX is not a record type of Intel HEX.", number, type, 0);
+      return p;
+  }
+  p.record = p.kind;
+  p.address = high << 8 | low;
+  p.n = length;
+  if (p.kind == Parsed::Base) {
+    const unsigned value = hex::Field(line, 10) << 8 | hex::Field(line, 12);
+    p.address = type == 0x02 ? std::uint64_t{value} << 4 : std::uint64_t{value} << 16;
+  }
+  if (!data || !options.verify) {
+    if (p.kind == Parsed::Data && data) ReadData(line, 10, p.n, data, p);
+    return p;
+  }
+  if (line.size() != 11 + 2 * std::size_t{length}) {
+    p.kind = Parsed::BadRecord;
+    p.message = LengthFault(number, "length", length, line.size());
+    return p;
+  }
+  if (!ReadData(line, 10, length, data, p)) return p;
+  unsigned checksum = 0;
+  if (!ReadChecksum(line, 10 + 2 * std::size_t{length}, checksum, p)) return p;
+  unsigned sum = length + high + low + type;
+  for (std::size_t k = 0; k < length; ++k) sum += data[k];
+  const unsigned expected = (0x100 - (sum & 0xFF)) & 0xFF;
+  if (checksum != expected) {
+    p.kind = Parsed::BadRecord;
+    p.message = ChecksumFault(number, checksum, expected);
+    return p;
+  }
+  p.kind = p.record;
+  return p;
+}
+
+bool Accepted(const Parsed& p) { return p.kind == Parsed::Data || p.kind == Parsed::Base || p.kind == Parsed::End; }
+
+}  // namespace
+
+ScanResult ReadRecords(LineReader& reader, const ImageOptions& options, ImageBuilder& builder) {
+  ScanResult result;
+  auto parse = options.format == InputFormat::Ihex ? IntelHex : SRecord;
+  std::uint8_t data[256];
+  std::uint64_t base = 0;
+  std::string_view line;
+  while (reader.Next(line)) {
+    // Data past the first fault is not read: the load fails in any case.
+    std::uint8_t* bytes = result.late == ScanResult::Late::None ? data : nullptr;
+    Parsed p;
+    try {
+      p = parse(line, reader.LineNumber(), options, bytes);
+    } catch (const ConversionError&) {
+      if (!std::memchr(line.data(), '\r', line.size())) throw;
+      p.kind = Parsed::BadField;
+    }
+    // A CR that ends no line belongs to no field: a line that does not read
+    // as a record is read again without its CRs.
+    if (!Accepted(p) && std::memchr(line.data(), '\r', line.size()))
+      p = parse(reader.Stripped(line), reader.LineNumber(), options, bytes);
+    switch (p.kind) {
+      case Parsed::Skip: break;
+      case Parsed::Data: builder.Add(base + p.address, bytes, p.n); break;
+      case Parsed::Base: base = p.address; break;
+      case Parsed::End: return result;
+      case Parsed::BadType: result.failure = p.message; return result;
+      case Parsed::BadField:
+      case Parsed::BadRecord:
+        result.late = p.kind == Parsed::BadField ? ScanResult::Late::BadField : ScanResult::Late::BadRecord;
+        result.lateMessage = p.message;
+        // What its header says still counts.
+        if (p.record == Parsed::Data) builder.Add(base + p.address, nullptr, p.n);
+        if (p.record == Parsed::Base) base = p.address;
+        if (p.record == Parsed::End) return result;
+        break;
+    }
+  }
+  return result;
+}
