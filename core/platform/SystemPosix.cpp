@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,7 +71,9 @@ void CloseInput(Handle file) {
   if (file >= 0) ::close(static_cast<int>(file));
 }
 
-unsigned long long AvailableMemory() {
+namespace {
+
+unsigned long long SystemMemory() {
   std::ifstream info("/proc/meminfo");
   std::string key;
   unsigned long long kib = 0;
@@ -82,6 +85,18 @@ unsigned long long AvailableMemory() {
   if (pages > 0 && pageSize > 0)
     return static_cast<unsigned long long>(pages) * static_cast<unsigned long long>(pageSize);
   return ~0ULL;
+}
+
+}  // namespace
+
+unsigned long long AvailableMemory() {
+  // A process limited to less address space than the machine has free can
+  // have no more than that.
+  unsigned long long available = SystemMemory();
+  struct rlimit limit{};
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < available)
+    available = limit.rlim_cur;
+  return available;
 }
 
 namespace {

@@ -1,0 +1,204 @@
+// The record inputs and the image switches: S3 and Intel HEX records, the
+// checks of -verify, the gap byte and the address window, on small files
+// whose lines the tests build with right checksums.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "base/Errors.h"
+#include "loaders/Loaders.h"
+#include "TestSupport.h"
+
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+
+std::string Hex2(unsigned v) {
+  char b[3];
+  std::snprintf(b, sizeof b, "%02X", v & 0xFF);
+  return b;
+}
+
+// An S-record line of type 1, 2 or 3 with its count and checksum.
+std::string S(int type, std::uint32_t address, const Image& data) {
+  const unsigned addressBytes = static_cast<unsigned>(type) + 1;
+  const unsigned count = addressBytes + static_cast<unsigned>(data.size()) + 1;
+  std::string line = "S" + std::to_string(type) + Hex2(count);
+  unsigned sum = count;
+  for (unsigned i = addressBytes; i-- > 0;) {
+    line += Hex2(address >> (8 * i));
+    sum += (address >> (8 * i)) & 0xFF;
+  }
+  for (std::uint8_t b : data) {
+    line += Hex2(b);
+    sum += b;
+  }
+  return line + Hex2(~sum) + "\r\n";
+}
+
+// An Intel HEX line with its length and checksum.
+std::string I(unsigned type, unsigned offset, const Image& data) {
+  std::string line = ":" + Hex2(static_cast<unsigned>(data.size())) + Hex2(offset >> 8) + Hex2(offset) + Hex2(type);
+  unsigned sum = static_cast<unsigned>(data.size()) + (offset >> 8) + offset + type;
+  for (std::uint8_t b : data) {
+    line += Hex2(b);
+    sum += b;
+  }
+  return line + Hex2(0x100 - (sum & 0xFF)) + "\r\n";
+}
+
+const std::string kEnd = ":00000001FF\r\n";
+
+struct RecordCase {
+  const char* what;
+  RecordSettings settings;
+  std::string text;
+  Image image;
+};
+
+RecordSettings R(std::optional<std::string> input, bool verify = false, std::optional<std::string> fill = {},
+                 std::optional<std::string> range = {}) {
+  return {std::move(input), verify, std::move(fill), std::move(range)};
+}
+RecordSettings Srec() { return R("srec"); }
+RecordSettings Ihex() { return R("IHex"); }
+
+class RecordImages : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordImages, Image) {
+  TempDir dir;
+  WriteFile(dir.Path("in.rec"), GetParam().text);
+  State state;
+  state.Records = GetParam().settings;
+  ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.rec"))) << state.OutputLines->ToVector().back();
+  EXPECT_EQ(state.ByteImage.ToVector(), GetParam().image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RecordImages,
+    testing::Values(
+        RecordCase{"s3_at_a_32_bit_address", Srec(), S(3, 0x08000000, {1, 2, 3}) + "S70508000000F2\r\n", {1, 2, 3}},
+        RecordCase{"s2_and_s3_mixed", Srec(), S(2, 0x10, {0xAA}) + S(3, 0x12, {0xBB}), {0xAA, 0xFF, 0xBB}},
+        RecordCase{"s3_skipped_without_the_switch", RecordSettings{}, S(2, 0x10, {0xAA}) + S(3, 0x12, {0xBB}), {0xAA}},
+        RecordCase{"s3_bytes_past_the_top_are_dropped", Srec(), S(3, 0xFFFFFFFE, {1, 2, 3, 4}), {1, 2}},
+        RecordCase{"a_record_without_data_touches_no_address", Srec(), S(3, 0, {}) + S(1, 0x10, {7}), {7}},
+        RecordCase{"later_records_win", Srec(), S(3, 0x100, {1, 2, 3, 4}) + S(1, 0x101, {9, 9}), {1, 9, 9, 4}},
+        RecordCase{"ihex_linear_base", Ihex(), I(4, 0, {0x08, 0x00}) + I(0, 0x10, {0xDE, 0xAD}) + kEnd, {0xDE, 0xAD}},
+        // Base 0x10000 from an 02 record: the data runs on past its segment
+        // into the 04 record's base 0x20000, which replaces it.
+        RecordCase{"ihex_segment_then_linear_base", Ihex(),
+                   I(2, 0, {0x10, 0x00}) + I(0, 0xFFFE, {1, 2, 3, 4}) + I(4, 0, {0x00, 0x02}) + I(0, 0x0002, {5}) +
+                       kEnd,
+                   {1, 2, 3, 4, 5}},
+        RecordCase{"ihex_end_record_ends_the_input", Ihex(), I(0, 0, {1}) + kEnd + I(0, 1, {2}), {1}},
+        RecordCase{"ihex_start_addresses_and_other_lines_skipped", Ihex(),
+                   "; made by hand\r\n" + I(3, 0, {0, 0, 0, 0}) + I(0, 0, {1}) + I(5, 0, {0, 0, 0, 0}) + kEnd, {1}},
+        RecordCase{"ihex_bytes_past_the_top_are_dropped", Ihex(), I(4, 0, {0xFF, 0xFF}) + I(0, 0xFFFE, {1, 2, 3}),
+                   {1, 2}},
+        RecordCase{"ihex_lf_breaks_and_lower_case", Ihex(), ":0200000012ab41\n", {0x12, 0xAB}},
+        RecordCase{"fill_byte_in_the_gaps", R({}, false, "0"), S(1, 0x100, {1}) + S(1, 0x103, {2}), {1, 0, 0, 2}},
+        RecordCase{"window_cuts_a_record_in_two", R({}, false, {}, "0x102, 0x105"), S(1, 0x100, {1, 2, 3, 4}),
+                   {3, 4, 0xFF, 0xFF}},
+        RecordCase{"window_without_data_is_all_fill", R({}, false, "$5A", "0x1000,0x1002"),
+                   S(1, 0x100, {1}), {0x5A, 0x5A, 0x5A}},
+        RecordCase{"window_at_the_top_of_the_address_space",
+                   R("srec", false, {}, "0xFFFFFFFC,0xFFFFFFFF"), S(3, 0xFFFFFFFE, {1, 2, 3}),
+                   {0xFF, 0xFF, 1, 2}},
+        RecordCase{"good_records_pass_the_checks", R("srec", true),
+                   "S00600004844521B\r\n" + S(3, 0x20, {1, 2}) + S(1, 0x22, {3}) + "S9030000FC\r\n", {1, 2, 3}},
+        RecordCase{"good_ihex_passes_the_checks", R("ihex", true),
+                   I(4, 0, {0, 1}) + I(0, 0, {1, 2}) + kEnd, {1, 2}},
+        RecordCase{"bad_checksum_is_used_without_the_checks", Srec(), "S3060000000011FF\r\n", {0x11}}),
+    [](const testing::TestParamInfo<RecordCase>& c) { return std::string(c.param.what); });
+
+// Loads that fail with the loader's line and one saying why.
+struct FailureCase {
+  const char* what;
+  RecordSettings settings;
+  std::string text;
+  std::vector<std::string> lines;
+};
+
+class RecordFailures : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(RecordFailures, Lines) {
+  TempDir dir;
+  WriteFile(dir.Path("in.rec"), GetParam().text);
+  State state;
+  state.Records = GetParam().settings;
+  ASSERT_FALSE(LoadMhxFile(state, dir.Path("in.rec")));
+  EXPECT_EQ(state.OutputLines->ToVector(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RecordFailures,
+    testing::Values(
+        FailureCase{"unknown_ihex_type", Ihex(), I(0, 0, {1}) + ":00000006FA\r\n",
+                    {"Error while Load-MHX-File", "Line 2: 0x06 is not a record type of Intel HEX."}},
+        FailureCase{"bad_checksum", R("srec", true), S(1, 0, {1}) + "S3060000000011FF\r\n",
+                    {"Error while Load-MHX-File", "Line 2: the checksum is 0xFF, the record's bytes give 0xE8."}},
+        FailureCase{"count_not_the_line_s", R({}, true), "S10500001100\r\n",
+                    {"Error while Load-MHX-File", "Line 1: the count 0x05 does not match the line's length of 12 characters."}},
+        FailureCase{"ihex_length_not_the_line_s", R("ihex", true), ":0200000001FD\r\n",
+                    {"Error while Load-MHX-File", "Line 1: the length 0x02 does not match the line's length of 13 characters."}},
+        FailureCase{"ihex_bad_checksum", R("ihex", true), ":0100000001FF\n",
+                    {"Error while Load-MHX-File", "Line 1: the checksum is 0xFF, the record's bytes give 0xFE."}},
+        // The first bad record is named, and the file's others count for
+        // nothing.
+        FailureCase{"first_bad_record_named", R({}, true), S(1, 0, {1}) + "S104000101FF\nS104000201FF\n",
+                    {"Error while Load-MHX-File", "Line 2: the checksum is 0xFF, the record's bytes give 0xF9."}},
+        FailureCase{"no_data_record", Srec(), "S00600004844521B\r\n" + S(3, 0x10, {}),
+                    {"Error while Load-MHX-File"}}),
+    [](const testing::TestParamInfo<FailureCase>& c) { return std::string(c.param.what); });
+
+TEST(RecordFaults, AHeaderFaultAnywhereComesBeforeADataFault) {
+  // A file read for its extent, then for its bytes, meets the bad address
+  // of line 3 before the bad data of line 1.
+  TempDir dir;
+  WriteFile(dir.Path("in.mhx"), "S1050100ZZ1100\nS1040200AA00\nS104QQ00AA00\n");
+  State state;
+  EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$QQ' is not a valid integer value");
+  WriteFile(dir.Path("in.mhx"), "S1050100ZZ1100\nS1040200AA00\n");
+  EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$ZZ' is not a valid integer value");
+  // A bad data field before a bad record: the field's error.
+  state.Records.verify = true;
+  WriteFile(dir.Path("in.mhx"), "S1050100ZZ1100\nS104020101FF\n");
+  EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$ZZ' is not a valid integer value");
+}
+
+TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
+  // The CR of a CR LF ends the line; any other CR belongs to no field.
+  TempDir dir;
+  for (const RecordSettings& settings : {R({}, true), R("srec")}) {
+    WriteFile(dir.Path("in.mhx"), "S\r104\r0000\rAA51\r\r\n");
+    State state;
+    state.Records = settings;
+    ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.mhx")));
+    EXPECT_EQ(state.ByteImage.ToVector(), Image{0xAA});
+  }
+}
+
+TEST(RecordSwitches, ValuesAreCheckedWhenTheCommandRuns) {
+  struct SettingCase {
+    RecordSettings settings;
+    std::string message;
+  };
+  for (const SettingCase& c : std::vector<SettingCase>{
+           {R("elf"), "-input: takes mhx, srec or ihex, not 'elf'"},
+           {R({}, false, "256"), "-fill: takes 0 to 255, not 256"},
+           {R({}, false, "-1"), "-fill: takes 0 to 255, not -1"},
+           {R({}, false, "ff"), "'ff' is not a valid integer value"},
+           {R({}, false, {}, "0x100"), "-range: takes FIRST,LAST, not '0x100'"},
+           {R({}, false, {}, "0x200,0x100"), "-range: FIRST 0x200 lies above LAST 0x100"},
+           {R({}, false, {}, "-1,5"), "-range: takes addresses from 0 to 0xFFFFFFFF, not -1"},
+           {R({}, false, {}, "0,4294967295"), "'4294967295' is not a valid integer value"},
+       }) {
+    State state;
+    state.Records = c.settings;
+    // Before the input is looked at: the file need not exist.
+    EXPECT_THROW_MSG(LoadMhxFile(state, "missing.mhx"), ConversionError, c.message);
+  }
+}
+
+}  // namespace
