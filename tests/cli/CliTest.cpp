@@ -39,6 +39,52 @@ TEST_F(Cli, HelpGoesToStandardOutput) {
   }
 }
 
+TEST_F(Cli, LongHelpAndVersion) {
+  std::string longHelp;
+  for (std::string_view line : LongHelpLines()) longHelp += std::string(line) + "\n";
+  CliRun help = RunCli(dir, {"--help", "-file:w.mhx", "-mhx2c"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, Console(longHelp));
+  // The help text comes first, as it stands, then the switches added.
+  EXPECT_TRUE(help.out.starts_with(HelpText()));
+  for (const char* added : {"-input:", "-verify", "-fill:", "-range:", "--help", "--version"})
+    EXPECT_NE(help.out.find(std::string("\n") + added), std::string::npos) << added;
+  CliRun version = RunCli(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, Console(VersionLine("tabulatrix-cli") + "\n"));
+  EXPECT_TRUE(version.out.starts_with("tabulatrix-cli 1.")) << version.out;
+}
+
+TEST_F(Cli, RecordSwitchesWithABinCommandStoreNothing) {
+  for (const std::vector<std::string>& extra : std::vector<std::vector<std::string>>{
+           {"-fill:0", "-bin2c"}, {"-fill:nonsense", "-bin2pas"}, {"-input:ihex", "-verify", "-range:1,2", "-bin2c"}}) {
+    std::vector<std::string> args{"-file:a.bin", "-out:a.c"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("a.c")));
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+  EXPECT_EQ(RunCli(dir, {"-file:a.bin", "-fill:0", "-bin2c"}).err,
+            Console("tabulatrix-cli: -fill: does not apply to -bin2c: it is for the Mhx commands.\n"));
+  EXPECT_EQ(RunCli(dir, {"-file:a.bin", "-input:ihex", "-verify", "-range:1,2", "-bin2c"}).err,
+            Console("tabulatrix-cli: -input:, -verify and -range: do not apply to -bin2c: they are for the Mhx "
+                    "commands.\n"));
+}
+
+TEST_F(Cli, RecordSwitchesShapeTheImage) {
+  WriteFile(dir.Path("fw.hex"), ":020000040800F2\r\n:040010001122334442\r\n:00000001FF\r\n");
+  CliRun run = RunCli(dir, {"-file:fw.hex", "-input:ihex", "-verify", "-fill:0", "-range:0x0800000E,0x08000015",
+                            "-out:fw.bin", "-mhx2bin"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ReadFile(dir.Path("fw.bin")), std::string("\0\0\x11\x22\x33\x44\0\0", 8));
+  CliRun bad = RunCli(dir, {"-file:fw.hex", "-input:elf", "-out:fw.bin", "-overwrite", "-mhx2bin"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, Console("tabulatrix-cli: -input: takes mhx, srec or ihex, not 'elf'\n"));
+  EXPECT_EQ(ReadFile(dir.Path("fw.bin")).size(), 8U);
+}
+
 TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatusTwo) {
   CliRun wrong = RunCli(dir, {"-x", "-file:a.bin", "-out:a.c", "-bin2c", "-Q"});
   EXPECT_EQ(wrong.status, 2);
