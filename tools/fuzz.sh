@@ -9,9 +9,11 @@ seconds=${FUZZ_SECONDS:-60}
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
   -DTABULATRIX_BUILD_FUZZ=ON -DTABULATRIX_BUILD_TESTS=OFF -DTABULATRIX_BUILD_GUI=OFF >/dev/null
-cmake --build build-fuzz --target fuzz_IntParse fuzz_MhxLoader fuzz_Generators fuzz_Switches
+cmake --build build-fuzz --target fuzz_IntParse fuzz_MhxLoader fuzz_Generators fuzz_Switches fuzz_SrecReader \
+  fuzz_IhexReader
 status=0
-for pair in IntParse:intparse MhxLoader:mhx Generators:generators Switches:switches; do
+for pair in IntParse:intparse MhxLoader:mhx Generators:generators Switches:switches SrecReader:srec \
+  IhexReader:ihex; do
   target=${pair%%:*}
   seeds=fuzz/corpus/${pair#*:}
   work=$(mktemp -d)

@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "LogView.h"
+#include "commands/Help.h"
 #include "Unit1.h"
 
 namespace {
@@ -333,6 +334,42 @@ class Form1Test : public QObject {
     none.Start();
     QCOMPARE(none.form.Memo1->Content().LineCount(), 0);
     QCOMPARE(none.form.Edit_ValuePerLine->text(), QString("16"));
+  }
+
+  void addedSwitches() {
+    // --help shows the help text and the added switches in the log.
+    Harness help({"--help", "-bin2c"});
+    help.Start();
+    QStringList longHelp;
+    for (std::string_view line : LongHelpLines()) longHelp << QString::fromUtf8(line.data(), line.size());
+    QCOMPARE(LogLines(help.form), longHelp);
+    QCOMPARE(longHelp.size(), static_cast<qsizetype>(HelpLines().size()) + 8);
+    Harness version({"--version"});
+    version.Start();
+    QVERIFY(LogLines(version.form).value(0).startsWith("Tabulatrix 1."));
+
+    // A record switch with a Bin command: the box says so, nothing is
+    // stored, the window stays; a later click runs the Bin command as always.
+    const QString out = Path("notapplying.c");
+    Harness bin({"-file:" + Path("six.bin").toStdString(), "-out:" + out.toStdString(), "-fill:0", "-bin2c",
+                 "-close"});
+    bin.Start();
+    QCOMPARE(bin.errors, QStringList{"-fill: does not apply to -bin2c: it is for the Mhx commands."});
+    QVERIFY(bin.form.isVisible());
+    QVERIFY(!QFile::exists(out));
+    QTest::mouseClick(bin.form.Button_Bin2c, Qt::LeftButton);
+    QCOMPARE(bin.errors.size(), 1);
+    QVERIFY(QFile::exists(out));
+
+    // The record switches stay for the Mhx buttons.
+    const QString hex = Path("fw.hex");
+    WriteBytes(hex, ":020000040800F2\r\n:040010001122334442\r\n:00000001FF\r\n");
+    Harness mhx({"-file:" + hex.toStdString(), "-input:ihex", "-fill:0", "-range:0x0800000F,0x08000012",
+                 "-spaces:0"});
+    mhx.Start();
+    QTest::mouseClick(mhx.form.Button_Mhx2c, Qt::LeftButton);
+    QCOMPARE(mhx.errors, QStringList{});
+    QCOMPARE(LogLines(mhx.form).value(2), QString("0x00, 0x11, 0x22, 0x33"));
   }
 
   void startupRunsOnce() {

@@ -181,6 +181,28 @@ TEST_F(Faults, GibibyteInputConvertsOrFailsClearly) {
   EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");
 }
 
+#ifndef __SANITIZE_ADDRESS__  // AddressSanitizer cannot start within an address space limit
+TEST_F(Faults, SparseImageBeyondTheMemoryGuardIsRefusedBeforeItIsMade) {
+  // Data at 0 and at 0xFFFFFF00: a span of 4 GiB, where 1 GiB is all the
+  // process may have.
+  WriteFile(dir.Path("sparse.s37"), "S3060000000011E8\r\nS306FFFFFF0022DA\r\n");
+  WriteFile(dir.Path("keep.bin"), "keep");
+  const CliOptions limited{.addressSpace = 1ULL << 30};
+  CliRun run = RunCli(dir, {"-file:sparse.s37", "-input:srec", "-out:keep.bin", "-overwrite", "-mhx2bin"}, limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Error while Load-MHX-File\nThe data from 0x00000000 to 0xFFFFFF00 spans 4294967041 bytes, more than "
+            "the memory allows; -range:FIRST,LAST takes a part.\n");
+  EXPECT_EQ(ReadFile(dir.Path("keep.bin")), "keep");
+  // The way out it names.
+  CliRun part = RunCli(dir, {"-file:sparse.s37", "-input:srec", "-range:0xFFFFFF00,0xFFFFFFFF", "-out:keep.bin",
+                             "-overwrite", "-mhx2bin"},
+                       limited);
+  EXPECT_EQ(part.status, 0) << part.err;
+  EXPECT_EQ(ReadFile(dir.Path("keep.bin")), "\x22" + std::string(255, '\xFF'));
+}
+#endif
+
 TEST_F(Faults, AbsurdNumberTexts) {
   struct NumberCase {
     const char* spaces;
