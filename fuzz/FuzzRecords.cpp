@@ -61,7 +61,7 @@ void Records(Input in) {
   const std::uint64_t regions[] = {0, 0x08000000, 0xFFFF0000, 0xFFFFF000};
   const std::uint64_t region = regions[in.Next() % 4];
   if (flags & 2) {
-    const std::uint64_t first = region + in.Next16();
+    const std::uint64_t first = region + (in.Next16() & 0xFFF);
     const std::uint64_t last = std::min<std::uint64_t>(first + in.Next16() % 2048, 0xFFFFFFFF);
     options.window = AddressWindow{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
   }
@@ -69,7 +69,7 @@ void Records(Input in) {
   std::string text;
   std::uint64_t base = 0;
   if (kFormat == InputFormat::Ihex) {
-    base = region;
+    base = region & 0xFFFF0000;
     text += Line(":", {2, 0, 0, 4, static_cast<unsigned>(region >> 24), static_cast<unsigned>(region >> 16)});
   }
   while (in.at < in.size) {
@@ -93,7 +93,7 @@ void Records(Input in) {
     } else {
       // S1 and S2 only at the low addresses they reach.
       const unsigned type = region == 0 ? 1 + op % 3 : 3;
-      address = (region + in.Next16()) & (type == 1 ? 0xFFFF : type == 2 ? 0xFFFFFF : 0xFFFFFFFF);
+      address = (region + (in.Next16() & 0xFFF)) & (type == 1 ? 0xFFFF : type == 2 ? 0xFFFFFF : 0xFFFFFFFF);
       std::vector<unsigned> fields{n + type + 2};
       for (unsigned i = type + 1; i-- > 0;) fields.push_back(static_cast<unsigned>(address >> (8 * i)) & 0xFF);
       fields.insert(fields.end(), bytes.begin(), bytes.end());
@@ -142,8 +142,8 @@ void Raw(const std::uint8_t* data, std::size_t size) {
     // Keep the target within its memory: a sparse file may span 4 GiB.
     if (builder.Size() > (64u << 20)) return;
     PageBuffer image;
-    std::uint64_t size = 0;
-    if (builder.Build(image, size) != ImageBuilder::Outcome::Built || size == 0) std::abort();
+    std::uint64_t imageSize = 0;
+    if (builder.Build(image, imageSize) != ImageBuilder::Outcome::Built || imageSize == 0) std::abort();
   } catch (const ConversionError& e) {
     if (e.Message().rfind("'$", 0) != 0) std::abort();
   }

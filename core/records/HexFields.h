@@ -13,7 +13,7 @@ constexpr std::uint16_t kBad = 0x1000;
 
 constexpr std::array<std::uint16_t, 256> MakeTable() {
   std::array<std::uint16_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
+  for (unsigned c = 0; c < 256; ++c) {
     if (c >= '0' && c <= '9')
       t[c] = static_cast<std::uint16_t>(c - '0');
     else if (c >= 'a' && c <= 'f')
@@ -29,7 +29,7 @@ inline constexpr std::array<std::uint16_t, 256> kDigit = MakeTable();
 
 // Two characters; above 0xFF when either is no hexadecimal digit.
 inline unsigned Pair(const char* p) {
-  return (kDigit[static_cast<unsigned char>(p[0])] << 4) | kDigit[static_cast<unsigned char>(p[1])];
+  return unsigned{kDigit[static_cast<unsigned char>(p[0])]} << 4 | unsigned{kDigit[static_cast<unsigned char>(p[1])]};
 }
 
 // The byte at 1-based column `col`: two digits, or the one present where

@@ -92,8 +92,10 @@ void ImageBuilder::Append(std::uint64_t address, const std::uint8_t* data, std::
       }
       return;
     }
-    if (address > std::uint64_t{run.last} + 1 && address - run.last - 1 <= joinBudget_) {
-      // A small gap: filled, so the run goes on.
+    if (address > std::uint64_t{run.last} + 1 && address - run.last - 1 <= joinBudget_ &&
+        earlierLast_ < static_cast<std::int64_t>(run.last)) {
+      // A small gap that no earlier record reaches: filled, so the run goes
+      // on.
       std::size_t gap = static_cast<std::size_t>(address - run.last - 1);
       joinBudget_ -= gap;
       std::uint8_t* at = Grow(gap + n);
@@ -103,6 +105,7 @@ void ImageBuilder::Append(std::uint64_t address, const std::uint8_t* data, std::
       return;
     }
   }
+  if (!runs_.empty()) earlierLast_ = std::max<std::int64_t>(earlierLast_, runs_.back().last);
   lastRunOffset_ = dataSize_;
   std::memcpy(Grow(n), data, n);
   runs_.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(last)});

@@ -63,6 +63,9 @@ class ImageBuilder {
   std::size_t dataSize_ = 0;
   std::vector<Run> runs_;
   std::size_t lastRunOffset_ = 0;
+  // The highest address of the runs before the last: a gap the last run
+  // fills must lie above it, or the fill would cover their bytes.
+  std::int64_t earlierLast_ = -1;
   // Fill bytes a gap may still take when joined: never more than the bytes
   // the records brought, so the kept bytes stay within twice theirs.
   std::uint64_t joinBudget_ = 0;

@@ -83,6 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"s3_skipped_without_the_switch", RecordSettings{}, S(2, 0x10, {0xAA}) + S(3, 0x12, {0xBB}), {0xAA}},
         RecordCase{"s3_bytes_past_the_top_are_dropped", Srec(), S(3, 0xFFFFFFFE, {1, 2, 3, 4}), {1, 2}},
         RecordCase{"a_record_without_data_touches_no_address", Srec(), S(3, 0, {}) + S(1, 0x10, {7}), {7}},
+        // The gap between the last two records is filled, but not where the
+        // first one lies.
+        RecordCase{"gap_fill_leaves_an_earlier_record", RecordSettings{},
+                   S(1, 0x10, {0xA, 0xB}) + S(1, 0x08, {1}) + S(1, 0x12, {2}),
+                   {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xA, 0xB, 2}},
         RecordCase{"later_records_win", Srec(), S(3, 0x100, {1, 2, 3, 4}) + S(1, 0x101, {9, 9}), {1, 9, 9, 4}},
         RecordCase{"ihex_linear_base", Ihex(), I(4, 0, {0x08, 0x00}) + I(0, 0x10, {0xDE, 0xAD}) + kEnd, {0xDE, 0xAD}},
         // Base 0x10000 from an 02 record: the data runs on past its segment
