@@ -14,7 +14,8 @@ namespace {
 const char* const kSwitches[] = {"-h", "-spaces:", "-values:", "-file:", "-out:", "-overwrite", "-array:",
                                  "-bin2pas", "-mhx2pas", "-bin2c", "-mhx2c", "-mhx2bin", "-close",
                                  // added to the table
-                                 "-input:", "-verify", "-fill:", "-range:", "--help", "--version"};
+                                 "-input:", "-verify", "-fill:", "-range:", "-literal", "-static", "-align:",
+                                 "-section:", "-type:", "-length", "-address", "--help", "--version"};
 
 bool Matches(const std::string& arg) {
   std::string lower = arg;
@@ -50,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (r.WrongParameters != wrong) std::abort();
   if (!wrong.empty() && !r.Help) std::abort();
   for (const auto* value : {&r.Spaces, &r.ValuesPerLine, &r.InputFile, &r.OutputFile, &r.ArrayName, &r.Records.input,
-                            &r.Records.fill, &r.Records.range})
+                            &r.Records.fill, &r.Records.range, &r.Declarations.align,
+                            &r.Declarations.section, &r.Declarations.type})
     if (*value && !(*value)->empty() &&
         (static_cast<unsigned char>((*value)->front()) <= 32 || static_cast<unsigned char>((*value)->back()) <= 32))
       std::abort();

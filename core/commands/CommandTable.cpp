@@ -24,11 +24,11 @@ bool BinFile(State& state, int spaces, int perLine) {
 }
 
 constexpr std::array<CommandInfo, 5> kCommands{{
-    {Command::Bin2Pas, "-bin2pas", "-bin2pas       => Start bin-to-pas conversion", LoadBinFile, PasArray, true, false},
-    {Command::Mhx2Pas, "-mhx2pas", "-mhx2pas       => Start mhx-to-pas conversion", LoadMhxFile, PasArray, true, true},
-    {Command::Bin2c, "-bin2c", "-bin2c         => Start bin-to-C conversion", LoadBinFile, CArray, true, false},
-    {Command::Mhx2c, "-mhx2c", "-mhx2c         => Start mhx-to-C conversion", LoadMhxFile, CArray, true, true},
-    {Command::Mhx2bin, "-mhx2bin", "-mhx2bin       => Start mhx-to-bin conversion", LoadMhxFile, BinFile, false, true},
+    {Command::Bin2Pas, "-bin2pas", "-bin2pas       => Start bin-to-pas conversion", LoadBinFile, PasArray, true, false, false},
+    {Command::Mhx2Pas, "-mhx2pas", "-mhx2pas       => Start mhx-to-pas conversion", LoadMhxFile, PasArray, true, true, false},
+    {Command::Bin2c, "-bin2c", "-bin2c         => Start bin-to-C conversion", LoadBinFile, CArray, true, false, true},
+    {Command::Mhx2c, "-mhx2c", "-mhx2c         => Start mhx-to-C conversion", LoadMhxFile, CArray, true, true, true},
+    {Command::Mhx2bin, "-mhx2bin", "-mhx2bin       => Start mhx-to-bin conversion", LoadMhxFile, BinFile, false, true, false},
 }};
 
 }  // namespace

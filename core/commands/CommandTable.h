@@ -21,6 +21,7 @@ struct CommandInfo {
   bool (*generate)(State&, int spaces, int perLine);
   bool writesArray;             // array text, stored by SaveOutputFile
   bool readsRecords;            // its loader reads the record switches
+  bool writesC;                 // C text, which the C declaration switches shape
 };
 
 // In the order of the switch table and of the help text.

@@ -7,7 +7,7 @@ namespace {
 enum class Effect {
   Help, Spaces, Values, File, Out, Overwrite, Array, Select, Close,
   // Added to the table; tried after it, and none begins with a text of it.
-  Input, Verify, Fill, Range, LongHelp, Version,
+  Input, Verify, Fill, Range, Literal, Static, Align, Section, Type, Length, Address, LongHelp, Version,
 };
 
 struct Switch {
@@ -30,6 +30,13 @@ const std::vector<Switch>& SwitchTable() {
                        {"-verify", Effect::Verify},
                        {"-fill:", Effect::Fill},
                        {"-range:", Effect::Range},
+                       {"-literal", Effect::Literal},
+                       {"-static", Effect::Static},
+                       {"-align:", Effect::Align},
+                       {"-section:", Effect::Section},
+                       {"-type:", Effect::Type},
+                       {"-length", Effect::Length},
+                       {"-address", Effect::Address},
                        {"--help", Effect::LongHelp},
                        {"--version", Effect::Version}});
     return t;
@@ -91,6 +98,13 @@ SwitchResult ParseSwitches(const std::vector<std::string>& args) {
       case Effect::Verify: r.Records.verify = true; break;
       case Effect::Fill: r.Records.fill = value; break;
       case Effect::Range: r.Records.range = value; break;
+      case Effect::Literal: r.Declarations.literal = true; break;
+      case Effect::Static: r.Declarations.isStatic = true; break;
+      case Effect::Align: r.Declarations.align = value; break;
+      case Effect::Section: r.Declarations.section = value; break;
+      case Effect::Type: r.Declarations.type = value; break;
+      case Effect::Length: r.Declarations.length = true; break;
+      case Effect::Address: r.Declarations.address = true; break;
       case Effect::LongHelp: r.LongHelp = true; break;
       case Effect::Version: r.Version = true; break;
     }
@@ -110,24 +124,56 @@ void ApplySwitches(const SwitchResult& switches, State& state) {
   if (records.verify) state.Records.verify = true;
   if (records.fill) state.Records.fill = records.fill;
   if (records.range) state.Records.range = records.range;
+  const DeclarationSettings& declarations = switches.Declarations;
+  DeclarationSettings& into = state.Declarations;
+  if (declarations.literal) into.literal = true;
+  if (declarations.isStatic) into.isStatic = true;
+  if (declarations.align) into.align = declarations.align;
+  if (declarations.section) into.section = declarations.section;
+  if (declarations.type) into.type = declarations.type;
+  if (declarations.length) into.length = true;
+  if (declarations.address) into.address = true;
 }
 
 std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, Command command) {
   const CommandInfo* info = FindCommand(command);
-  if (!info || info->readsRecords) return std::nullopt;
-  const RecordSettings& records = switches.Records;
-  std::vector<std::string_view> given;
-  if (records.input) given.push_back("-input:");
-  if (records.verify) given.push_back("-verify");
-  if (records.fill) given.push_back("-fill:");
-  if (records.range) given.push_back("-range:");
+  if (!info) return std::nullopt;
+  const RecordSettings& r = switches.Records;
+  const DeclarationSettings& d = switches.Declarations;
+  const bool array = info->writesArray;
+  const bool c = info->writesC;
+  struct Added {
+    std::string_view text;
+    bool given;
+    bool applies;
+    std::string_view commands;  // those it is for
+  };
+  const Added added[] = {
+      {"-input:", r.input.has_value(), info->readsRecords, "the Mhx commands"},
+      {"-verify", r.verify, info->readsRecords, "the Mhx commands"},
+      {"-fill:", r.fill.has_value(), info->readsRecords, "the Mhx commands"},
+      {"-range:", r.range.has_value(), info->readsRecords, "the Mhx commands"},
+      {"-literal", d.literal, c, "-bin2c and -mhx2c"},
+      {"-static", d.isStatic, c, "-bin2c and -mhx2c"},
+      {"-align:", d.align.has_value(), c, "-bin2c and -mhx2c"},
+      {"-section:", d.section.has_value(), c, "-bin2c and -mhx2c"},
+      {"-type:", d.type.has_value(), array, "the array commands"},
+      {"-length", d.length, array, "the array commands"},
+      {"-address", d.address, array && info->readsRecords, "-mhx2pas and -mhx2c"},
+  };
+  std::vector<const Added*> given;
+  for (const Added& a : added)
+    if (a.given && !a.applies) given.push_back(&a);
   if (given.empty()) return std::nullopt;
   std::string names;
+  bool oneGroup = true;
   for (std::size_t i = 0; i < given.size(); ++i) {
     if (i > 0) names += i + 1 == given.size() ? " and " : ", ";
-    names += given[i];
+    names += given[i]->text;
+    oneGroup = oneGroup && given[i]->commands == given[0]->commands;
   }
   const bool one = given.size() == 1;
-  return names + (one ? " does" : " do") + " not apply to " + std::string(info->switchText) + ": " +
-         (one ? "it is" : "they are") + " for the Mhx commands";
+  std::string line = names + (one ? " does" : " do") + " not apply to " + std::string(info->switchText);
+  if (oneGroup) line += std::string(": ") + (one ? "it is" : "they are") + " for " + std::string(given[0]->commands);
+  return line;
 }

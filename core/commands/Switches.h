@@ -22,6 +22,7 @@ struct SwitchResult {
   // Switches added to the table's: settings of the record commands, and
   // the long help and the version, which -h does not show.
   RecordSettings Records;
+  DeclarationSettings Declarations;
   bool LongHelp = false;
   bool Version = false;
   // Arguments that matched no switch, as typed (each also requests help).

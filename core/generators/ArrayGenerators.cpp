@@ -1,5 +1,6 @@
 #include <string>
 
+#include "generators/Declarations.h"
 #include "generators/Generators.h"
 
 namespace {
@@ -14,6 +15,15 @@ void MakeArray(State& state, int spaces, int perLine, const ArrayStyle& style) {
 
 }  // namespace
 
-void MakePasArray(State& state, int spaces, int perLine) { MakeArray(state, spaces, perLine, ArrayStyle::Pascal()); }
+// Without the declaration switches, the text is exactly the form's own.
+void MakePasArray(State& state, int spaces, int perLine) {
+  if (state.Declarations.Any())
+    return MakeDeclaredPasArray(state, spaces, perLine, ParseDeclarationSettings(state.Declarations));
+  MakeArray(state, spaces, perLine, ArrayStyle::Pascal());
+}
 
-void MakeCArray(State& state, int spaces, int perLine) { MakeArray(state, spaces, perLine, ArrayStyle::C()); }
+void MakeCArray(State& state, int spaces, int perLine) {
+  if (state.Declarations.Any())
+    return MakeDeclaredCArray(state, spaces, perLine, ParseDeclarationSettings(state.Declarations));
+  MakeArray(state, spaces, perLine, ArrayStyle::C());
+}

@@ -1,25 +1,36 @@
 #include "listing/ArrayStyle.h"
 
-ArrayStyle::ArrayStyle(std::string_view before, std::string_view after, std::string_view end,
-                       std::string_view opening, std::string_view closing, std::string_view prefix)
-    : headerBefore(before), headerAfter(after), headerEnd(end), open(opening), close(closing),
-      further(kSeparator.size() + prefix.size() + 2) {
+ArrayStyle::ArrayStyle(const Literals& l, bool octal)
+    : headerBefore(l.before), headerAfter(l.after), headerEnd(l.end), open(l.opening), close(l.closing),
+      separator(l.separator), linePrefix(l.linePrefix), moreSuffix(l.moreSuffix), lastSuffix(l.lastSuffix),
+      further(l.separator.size() + l.prefix.size() + (octal ? 3 : 2)) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   table_.reserve(256 * further);
-  for (int b = 0; b < 256; ++b) {
-    table_.insert(table_.end(), kSeparator.begin(), kSeparator.end());
-    table_.insert(table_.end(), prefix.begin(), prefix.end());
-    table_.push_back(kDigits[b >> 4]);
-    table_.push_back(kDigits[b & 15]);
+  for (unsigned b = 0; b < 256; ++b) {
+    table_.insert(table_.end(), l.separator.begin(), l.separator.end());
+    table_.insert(table_.end(), l.prefix.begin(), l.prefix.end());
+    if (octal) {
+      table_.push_back(kDigits[b >> 6]);
+      table_.push_back(kDigits[(b >> 3) & 7]);
+      table_.push_back(kDigits[b & 7]);
+    } else {
+      table_.push_back(kDigits[b >> 4]);
+      table_.push_back(kDigits[b & 15]);
+    }
   }
 }
 
 const ArrayStyle& ArrayStyle::Pascal() {
-  static const ArrayStyle style("", " : Array[1..", "] of byte =", "(", ");", "$");
+  static const ArrayStyle style({"", " : Array[1..", "] of byte =", "(", ");", ", ", "$", "", ",", ""});
   return style;
 }
 
 const ArrayStyle& ArrayStyle::C() {
-  static const ArrayStyle style("const unsigned char ", "[", "] =", "{", "};", "0x");
+  static const ArrayStyle style({"const unsigned char ", "[", "] =", "{", "};", ", ", "0x", "", ",", ""});
+  return style;
+}
+
+const ArrayStyle& ArrayStyle::CLiteral() {
+  static const ArrayStyle style({"const unsigned char ", "[", "] =", "", "", "", "\\", "\"", "\"", "\";"}, true);
   return style;
 }

@@ -5,28 +5,35 @@
 #include <string_view>
 #include <vector>
 
-// The literals that tell a Pascal declaration from a C one, and its values
-// ready to copy: entry b is ", " + prefix + the two upper-case hex digits.
+// The literals that tell one form of array text from another, and its
+// values ready to copy: entry b is the separator, then the value's text
+// (the prefix and two upper-case hex digits, or an octal escape).
 class ArrayStyle {
  public:
   static const ArrayStyle& Pascal();
   static const ArrayStyle& C();
-
-  // The separator before every value but a line's first.
-  static constexpr std::string_view kSeparator = ", ";
+  // C string-literal pieces, a value line each: "\ooo" escapes, which take
+  // exactly three digits, so none runs into the next.
+  static const ArrayStyle& CLiteral();
 
   std::string_view headerBefore;  // before the name
   std::string_view headerAfter;   // between the name and n
   std::string_view headerEnd;     // after n
-  std::string_view open;
-  std::string_view close;
-  std::size_t further;            // width of one entry, ", $XX" or ", 0xXX"
+  std::string_view open;          // the opening line; empty: none
+  std::string_view close;         // the closing line; empty: none
+  std::string_view separator;     // before every value but a line's first
+  std::string_view linePrefix;    // after the indent of a value line
+  std::string_view moreSuffix;    // the end of a value line that is not the last
+  std::string_view lastSuffix;    // the end of the last value line
+  std::size_t further;            // width of one entry with its separator
   // Width of a line's first value, which has no separator.
-  std::size_t First() const { return further - kSeparator.size(); }
+  std::size_t First() const { return further - separator.size(); }
   const char* Entry(std::uint8_t b) const { return table_.data() + b * further; }
 
  private:
-  ArrayStyle(std::string_view before, std::string_view after, std::string_view end, std::string_view opening,
-             std::string_view closing, std::string_view prefix);
+  struct Literals {
+    std::string_view before, after, end, opening, closing, separator, prefix, linePrefix, moreSuffix, lastSuffix;
+  };
+  explicit ArrayStyle(const Literals& l, bool octal = false);
   std::vector<char> table_;
 };

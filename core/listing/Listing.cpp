@@ -24,11 +24,12 @@ void AppendIndentedPart(std::size_t indent, std::string_view text, std::size_t f
   }
 }
 
-// The values of one line: the first without its ", ", then whole entries.
-template <std::size_t W>
+// The values of one line: the first without its separator, then whole
+// entries of W characters, S of them the separator.
+template <std::size_t W, std::size_t S>
 char* PutValues(char* q, const ArrayStyle& style, const std::uint8_t* in, std::size_t count) {
-  constexpr std::size_t kFirst = W - ArrayStyle::kSeparator.size();
-  std::memcpy(q, style.Entry(in[0]) + ArrayStyle::kSeparator.size(), kFirst);
+  constexpr std::size_t kFirst = W - S;
+  std::memcpy(q, style.Entry(in[0]) + S, kFirst);
   q += kFirst;
   for (std::size_t i = 1; i < count; ++i) {
     std::memcpy(q, style.Entry(in[i]), W);
@@ -38,9 +39,11 @@ char* PutValues(char* q, const ArrayStyle& style, const std::uint8_t* in, std::s
 }
 
 char* PutValuesAnyWidth(char* q, const ArrayStyle& style, const std::uint8_t* in, std::size_t count) {
-  if (style.further == 5) return PutValues<5>(q, style, in, count);
-  if (style.further == 6) return PutValues<6>(q, style, in, count);
-  std::memcpy(q, style.Entry(in[0]) + ArrayStyle::kSeparator.size(), style.First());
+  const std::size_t separator = style.separator.size();
+  if (style.further == 5 && separator == 2) return PutValues<5, 2>(q, style, in, count);
+  if (style.further == 6 && separator == 2) return PutValues<6, 2>(q, style, in, count);
+  if (style.further == 4 && separator == 0) return PutValues<4, 0>(q, style, in, count);
+  std::memcpy(q, style.Entry(in[0]) + separator, style.First());
   q += style.First();
   for (std::size_t i = 1; i < count; ++i, q += style.further) std::memcpy(q, style.Entry(in[i]), style.further);
   return q;
@@ -50,11 +53,19 @@ char* PutValuesAnyWidth(char* q, const ArrayStyle& style, const std::uint8_t* in
 
 Listing Listing::Array(const ArrayStyle& style, ImageView image, std::string_view name, std::size_t indent,
                        std::size_t perLine) {
+  std::string header = std::string(style.headerBefore) + std::string(name) + std::string(style.headerAfter) +
+                       std::to_string(image.size) + std::string(style.headerEnd);
+  return ArrayWithHeader(style, std::move(image), std::move(header), indent, perLine);
+}
+
+Listing Listing::ArrayWithHeader(const ArrayStyle& style, ImageView image, std::string header, std::size_t indent,
+                                 std::size_t perLine) {
   Listing l;
   l.style_ = &style;
-  l.header_ = std::string(style.headerBefore) + std::string(name) + std::string(style.headerAfter) +
-              std::to_string(image.size) + std::string(style.headerEnd);
+  l.header_ = std::move(header);
   l.headerAscii_ = Ascii(l.header_);
+  l.firstValueLine_ = style.open.empty() ? 1 : 2;
+  l.closeLine_ = !style.close.empty();
   l.Shape(std::move(image), indent, perLine);
   return l;
 }
@@ -78,22 +89,20 @@ std::size_t Listing::ValueCount(std::size_t line) const { return std::min(per_, 
 
 std::string_view Listing::Frame(std::size_t i) const {
   if (i == 0) return header_;
-  if (i == 1) return style_ ? style_->open : kPreviewOpen;
+  if (i == 1 && firstValueLine_ == 2) return style_ ? style_->open : kPreviewOpen;
   return style_ ? style_->close : kPreviewClose;
 }
 
 std::size_t Listing::LineLength(std::size_t i) const {
   if (!IsValueLine(i)) return indent_ + Frame(i).size();
-  std::size_t count = ValueCount(i);
-  if (!style_) return indent_ + count;
-  return indent_ + style_->First() + (count - 1) * style_->further + (EndsWithComma(i) ? 1 : 0);
+  return indent_ + Prefix().size() + ValuesWidth(ValueCount(i)) + Suffix(i).size();
 }
 
 std::size_t Listing::Longest() const {
   std::size_t longest = 0;
   for (std::size_t i : {std::size_t{0}, std::size_t{1}, Count() - 1}) longest = std::max(longest, LineLength(i));
   // The first value line is a full one where any is.
-  if (valueLines_) longest = std::max(longest, LineLength(kFirstValueLine));
+  if (valueLines_) longest = std::max(longest, LineLength(firstValueLine_));
   return longest;
 }
 
@@ -105,31 +114,46 @@ void Listing::AppendPart(std::size_t i, std::size_t from, std::size_t to, std::s
   const std::uint8_t* bytes = image_.data() + FirstValue(i);
   if (from < indent_) out.append(std::min(to, indent_) - from, ' ');
   if (to <= indent_) return;
-  // Offsets in the part after the indent.
+  // Offsets in the part after the indent: the prefix, the values, the
+  // suffix.
   const std::size_t a = from > indent_ ? from - indent_ : 0;
   const std::size_t b = to - indent_;
-  if (!style_) {
-    out.append(reinterpret_cast<const char*>(bytes) + a, b - a);
-    return;
+  const std::string_view prefix = Prefix();
+  const std::size_t valuesEnd = prefix.size() + ValuesWidth(count);
+  if (a < prefix.size()) out.append(prefix.substr(a, std::min(b, prefix.size()) - a));
+  // The values' offsets [va, vb).
+  const std::size_t va = std::max(a, prefix.size()) - prefix.size();
+  const std::size_t vb = std::min(b, valuesEnd) - std::min(std::min(b, valuesEnd), prefix.size());
+  if (va < vb) {
+    if (!style_) {
+      out.append(reinterpret_cast<const char*>(bytes) + va, vb - va);
+    } else {
+      // Value v starts at 0 (v = 0) or at w0 + (v - 1) * further.
+      const std::size_t further = style_->further;
+      const std::size_t w0 = style_->First();
+      auto valueAt = [&](std::size_t offset) {
+        return offset < w0 ? 0 : std::min(count - 1, 1 + (offset - w0) / further);
+      };
+      const std::size_t v0 = valueAt(va);
+      const std::size_t v1 = valueAt(vb - 1);
+      const std::size_t base = v0 == 0 ? 0 : w0 + (v0 - 1) * further;
+      std::string values;
+      values.resize((v1 - v0 + 1) * further);
+      char* q = values.data();
+      if (v0 == 0) {
+        q = PutValuesAnyWidth(q, *style_, bytes, v1 + 1);
+      } else {
+        for (std::size_t v = v0; v <= v1; ++v, q += further) std::memcpy(q, style_->Entry(bytes[v]), further);
+      }
+      values.resize(static_cast<std::size_t>(q - values.data()));
+      out.append(std::string_view(values).substr(va - base, vb - va));
+    }
   }
-  // Value v starts at 0 (v = 0) or at w0 + (v - 1) * further.
-  const std::size_t further = style_->further;
-  const std::size_t w0 = style_->First();
-  auto valueAt = [&](std::size_t offset) { return offset < w0 ? 0 : std::min(count - 1, 1 + (offset - w0) / further); };
-  const std::size_t v0 = valueAt(a);
-  const std::size_t v1 = valueAt(b - 1);
-  const std::size_t base = v0 == 0 ? 0 : w0 + (v0 - 1) * further;
-  std::string values;
-  values.resize((v1 - v0 + 1) * further + 1);
-  char* q = values.data();
-  if (v0 == 0) {
-    q = PutValuesAnyWidth(q, *style_, bytes, v1 + 1);
-  } else {
-    for (std::size_t v = v0; v <= v1; ++v, q += further) std::memcpy(q, style_->Entry(bytes[v]), further);
+  if (b > valuesEnd) {
+    const std::string_view suffix = Suffix(i);
+    const std::size_t sa = std::max(a, valuesEnd) - valuesEnd;
+    out.append(suffix.substr(sa, b - valuesEnd - sa));
   }
-  if (v1 == count - 1 && EndsWithComma(i)) *q++ = ',';
-  values.resize(static_cast<std::size_t>(q - values.data()));
-  out.append(std::string_view(values).substr(a - base, b - a));
 }
 
 std::uint64_t Listing::TextBytes(std::size_t first, std::size_t end, std::size_t lineEnd) const {
@@ -138,15 +162,21 @@ std::uint64_t Listing::TextBytes(std::size_t first, std::size_t end, std::size_t
   // Frame lines one by one; value lines by their count of bytes.
   for (std::size_t i = first; i < end; ++i) {
     if (IsValueLine(i)) {
-      const std::size_t lastValue = std::min(end, kFirstValueLine + valueLines_);
+      const std::size_t lastValue = std::min(end, firstValueLine_ + valueLines_);
       const std::uint64_t lines = lastValue - i;
       const std::uint64_t bytesIn =
           std::min<std::uint64_t>(image_.size, FirstValue(lastValue)) - std::uint64_t{FirstValue(i)};
-      const std::uint64_t separators = style_ ? bytesIn * style_->further - ArrayStyle::kSeparator.size() * lines : bytesIn;
-      total += lines * (indent_ + lineEnd) + separators;
-      // The commas of the lines that have one.
-      const std::size_t commaEnd = kFirstValueLine + CommaLines();
-      if (commaEnd > i) total += std::min(lastValue, commaEnd) - i;
+      const std::uint64_t values =
+          style_ ? bytesIn * style_->further - style_->separator.size() * lines : bytesIn;
+      total += lines * (indent_ + lineEnd + Prefix().size()) + values;
+      if (style_) {
+        // Every value line but the last ends in one suffix, the last in
+        // the other.
+        const std::size_t lastLine = firstValueLine_ + valueLines_ - 1;
+        total += (std::min(lastValue, lastLine) - std::min(std::min(lastValue, lastLine), i)) *
+                 style_->moreSuffix.size();
+        if (lastValue > lastLine) total += style_->lastSuffix.size();
+      }
       i = lastValue - 1;
       continue;
     }
@@ -187,8 +217,12 @@ void Listing::Write(std::size_t first, std::size_t end, std::string_view lineEnd
         std::memcpy(q, image_.data() + start, count);
         q += count;
       } else {
-        q = PutValuesAnyWidth(q, *style_, image_.data() + start, count);
-        if (EndsWithComma(i)) *q++ = ',';
+        const std::string_view prefix = style_->linePrefix;
+        const std::string_view suffix = Suffix(i);
+        std::memcpy(q, prefix.data(), prefix.size());
+        q = PutValuesAnyWidth(q + prefix.size(), *style_, image_.data() + start, count);
+        std::memcpy(q, suffix.data(), suffix.size());
+        q += suffix.size();
       }
     }
     std::memcpy(q, lineEnd.data(), lineEnd.size());

@@ -18,9 +18,12 @@ class Listing {
  public:
   static Listing Array(const ArrayStyle& style, ImageView image, std::string_view name, std::size_t indent,
                        std::size_t perLine);
+  // An array whose header line (without its indent) is given whole.
+  static Listing ArrayWithHeader(const ArrayStyle& style, ImageView image, std::string header, std::size_t indent,
+                                 std::size_t perLine);
   static Listing Preview(ImageView image, std::size_t indent, std::size_t perLine);
 
-  std::size_t Count() const { return 3 + valueLines_; }
+  std::size_t Count() const { return firstValueLine_ + valueLines_ + (closeLine_ ? 1 : 0); }
   std::size_t LineLength(std::size_t i) const;
   std::size_t Longest() const;
   // A preview's lines of raw bytes.
@@ -39,15 +42,22 @@ class Listing {
   void Shape(ImageView image, std::size_t indent, std::size_t perLine);
 
   // The shape of every listing: the header, the opening line, the value
-  // lines, the closing line. An array's value line ends in a comma unless
-  // it holds the image's last value.
-  static constexpr std::size_t kFirstValueLine = 2;
-  bool IsValueLine(std::size_t i) const { return i >= kFirstValueLine && i < kFirstValueLine + valueLines_; }
-  std::size_t FirstValue(std::size_t line) const { return (line - kFirstValueLine) * per_; }
+  // lines, the closing line (a string-literal array has neither of the
+  // two). An array's value line ends in the style's suffix of a line that
+  // is not the last, or of the last.
+  bool IsValueLine(std::size_t i) const { return i >= firstValueLine_ && i < firstValueLine_ + valueLines_; }
+  std::size_t FirstValue(std::size_t line) const { return (line - firstValueLine_) * per_; }
   std::size_t ValueCount(std::size_t line) const;
-  bool EndsWithComma(std::size_t line) const { return style_ && FirstValue(line) + per_ < image_.size; }
-  // Value lines that end in a comma: all but the last.
-  std::size_t CommaLines() const { return style_ && valueLines_ ? valueLines_ - 1 : 0; }
+  bool IsLastValueLine(std::size_t line) const { return FirstValue(line) + per_ >= image_.size; }
+  std::string_view Prefix() const { return style_ ? style_->linePrefix : std::string_view(); }
+  std::string_view Suffix(std::size_t line) const {
+    if (!style_) return {};
+    return IsLastValueLine(line) ? style_->lastSuffix : style_->moreSuffix;
+  }
+  // Width of a value line's values, without indent, prefix and suffix.
+  std::size_t ValuesWidth(std::size_t count) const {
+    return style_ ? style_->First() + (count - 1) * style_->further : count;
+  }
   std::string_view Frame(std::size_t i) const;
 
   const ArrayStyle* style_ = nullptr;  // null: a binary preview
@@ -57,4 +67,6 @@ class Listing {
   std::size_t indent_ = 0;
   std::size_t per_ = 1;
   std::size_t valueLines_ = 0;
+  std::size_t firstValueLine_ = 2;
+  bool closeLine_ = true;
 };

@@ -15,6 +15,7 @@ bool LoadBinFile(State& state, const std::string& fileName) {
       PageBuffer buffer;
       std::size_t got = ReadToEnd(file, buffer);
       state.ByteImage.Adopt(std::move(buffer), got);
+      state.ImageAddress = 0;
       return true;
     }
     size = file.Size();
@@ -42,6 +43,7 @@ bool LoadBinFile(State& state, const std::string& fileName) {
     }
     // A file that shrank in the meantime yields the bytes it still has.
     state.ByteImage.Truncate(filled);
+    state.ImageAddress = 0;
   }
   if (failed) state.OutputLines->Add("Error while Load-Bin-File");
   return !failed;

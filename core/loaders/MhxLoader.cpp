@@ -69,5 +69,6 @@ bool LoadMhxFile(State& state, const std::string& fileName) {
   std::uint64_t size = 0;
   if (builder.Build(image, size) != ImageBuilder::Outcome::Built) return Fail(state);
   state.ByteImage.Adopt(std::move(image), static_cast<std::size_t>(size));
+  state.ImageAddress = builder.First();
   return true;
 }

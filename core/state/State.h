@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "listing/DeclarationSettings.h"
 #include "listing/TextLines.h"
 #include "records/ImageOptions.h"
 #include "state/Bytes.h"
@@ -37,6 +39,10 @@ struct State {
   ConversionSettings Settings;
   // The record commands' switches, set from the command line only.
   RecordSettings Records;
+  // The array commands' declaration switches, likewise.
+  DeclarationSettings Declarations;
+  // The address of ByteImage's first byte (0 for a binary file).
+  std::uint64_t ImageAddress = 0;
   LogArea* Log;
 
   // Empties OutputLines. A list that a log area still shows is left to it
