@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# Builds examples/cmake-project with the built tabulatrix-cli, checks the
-# compiled array's bytes, then changes the input and checks the rebuild.
+# Builds examples/cmake-project against a Tabulatrix CMake package (a build
+# tree, or an installed or unpacked package: the folder that holds
+# TabulatrixConfig.cmake), checks the compiled array's bytes, checks that a
+# second build does nothing, then changes the input and checks the rebuild.
 set -euo pipefail
-cli=$1
+package_dir=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cp -r "$root/examples/cmake-project" "$dir/project"
 cp "$root/examples/boot.mhx" "$dir/boot.mhx"
-cmake -S "$dir/project" -B "$dir/build" -DTABULATRIX_CLI="$cli" >/dev/null
-cmake --build "$dir/build" >/dev/null
+generator=()
+if command -v ninja > /dev/null; then generator=(-G Ninja); fi
+cmake -S "$dir/project" -B "$dir/build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" > /dev/null
+cmake --build "$dir/build" > /dev/null
 want="A54DCA182530BB1D6D132CDED6237B2ED91E3F721FCB1971174494D6493C9D5C3460BE31201E69FEFFFFFFFFFFFFFFFF55AA0001"
 got=$("$dir/build/show_boot")
-[ "$got" = "$want" ] || { echo "compiled bytes: $got, expected $want" >&2; exit 1; }
+[ "$got" = "$want"$'\n'"00000100" ] || { echo "compiled bytes: $got, expected $want" >&2; exit 1; }
+# Nothing changed: nothing to do.
+if [ ${#generator[@]} -gt 0 ]; then
+  again=$(cmake --build "$dir/build")
+  grep -q "no work to do" <<<"$again" || { echo "a second build did work: $again" >&2; exit 1; }
+fi
 # A changed input makes a new array on the next build.
 sleep 1
-printf 'S1050000C0DE00\r\n' > "$dir/boot.mhx"
-cmake --build "$dir/build" >/dev/null
+printf 'S1050200C0DE00\r\n' > "$dir/boot.mhx"
+cmake --build "$dir/build" > /dev/null
 got=$("$dir/build/show_boot")
-[ "$got" = "C0DE" ] || { echo "after the change: $got, expected C0DE" >&2; exit 1; }
-echo "example project: bytes right, rebuilt on change"
+[ "$got" = "C0DE"$'\n'"00000200" ] || { echo "after the change: $got, expected C0DE at 00000200" >&2; exit 1; }
+# A changed option makes the array again too: braces instead of a string.
+sed -i 's/ LITERAL)/)/' "$dir/project/CMakeLists.txt"
+cmake --build "$dir/build" > /dev/null
+grep -q $'^  {\r$' "$dir/build/tabulatrix/show_boot/Boot.c" || { echo "the option change made no new array" >&2; exit 1; }
+[ "$("$dir/build/show_boot")" = "C0DE"$'\n'"00000200" ] || { echo "after the option change: wrong bytes" >&2; exit 1; }
+echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option"

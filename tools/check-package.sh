@@ -12,7 +12,8 @@ echo "== $deb"
 contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/tabulatrix ./usr/bin/tabulatrix-cli ./usr/share/applications/tabulatrix.desktop \
     ./usr/share/icons/hicolor/scalable/apps/tabulatrix.svg ./usr/share/icons/hicolor/48x48/apps/tabulatrix.png \
-    ./usr/share/icons/hicolor/256x256/apps/tabulatrix.png ./usr/share/man/man1/tabulatrix-cli.1.gz; do
+    ./usr/share/icons/hicolor/256x256/apps/tabulatrix.png ./usr/share/man/man1/tabulatrix-cli.1.gz \
+    ./usr/share/cmake/Tabulatrix/TabulatrixConfig.cmake ./usr/share/cmake/Tabulatrix/TabulatrixConfigVersion.cmake; do
   grep -q " $path\$" <<<"$contents" || { echo "missing from the package: $path" >&2; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -31,4 +32,11 @@ printf '\001\002' > "$dir/a.bin"
 (cd "$dir" && QT_QPA_PLATFORM=offscreen timeout 60 /usr/bin/tabulatrix -file:a.bin -out:a.c -bin2c -close)
 grep -q 'My_Array\[2\]' "$dir/a.c"
 rm -rf "$dir"
-echo "package: contents, dependencies, desktop entry, installed programs and manual page all right"
+# The CMake package: the example project built against the installed
+# package, then against the package unpacked somewhere else.
+bash tests/cmake_example.sh /usr/share/cmake/Tabulatrix
+unpacked=$(mktemp -d)
+dpkg-deb -x "$deb" "$unpacked/somewhere"
+bash tests/cmake_example.sh "$unpacked/somewhere/usr/share/cmake/Tabulatrix"
+rm -rf "$unpacked"
+echo "package: contents, dependencies, desktop entry, installed programs, manual page and CMake package all right"

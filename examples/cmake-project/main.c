@@ -1,10 +1,12 @@
-/* Prints the embedded bytes in hexadecimal, on one line. */
+/* Prints the embedded bytes in hexadecimal on one line, then the image's
+   first address. */
 #include <stdio.h>
 
-#include "boot.c"
+#include "Boot.h"
 
 int main(void) {
-  for (size_t i = 0; i < sizeof Boot; ++i) printf("%02X", Boot[i]);
-  printf("\n");
+  unsigned long i;
+  for (i = 0; i < Boot_length; ++i) printf("%02X", Boot[i]);
+  printf("\n%08lX\n", Boot_address);
   return 0;
 }

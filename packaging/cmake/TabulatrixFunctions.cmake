@@ -1,0 +1,126 @@
+# tabulatrix_add_array(<target> INPUT <file> NAME <name>
+#                      [FORMAT bin|mhx|srec|ihex] [LANGUAGE C|PASCAL]
+#                      [LITERAL] [STATIC] [ALIGN n] [SECTION s] [TYPE t]
+#                      [FILL n] [RANGE first,last] [VERIFY]
+#                      [OUTPUT_VARIABLE var])
+#
+# Embeds the file's bytes in <target>. For C the array is made into
+# <name>.c in the build tree, compiled as a source of <target>, and
+# declared, with <name>_length (and <name>_address for record files), in
+# <name>.h, whose folder is put on <target>'s include path. With STATIC the
+# header holds the definitions itself and nothing more is compiled. For
+# Pascal, which CMake does not compile, the include file <name>.inc is made
+# before <target> is built; its path is put in <var> (default
+# <name>_PASCAL_FILE). The file is made again when the input, the program or
+# the options change, and not otherwise.
+function(tabulatrix_add_array target)
+  cmake_parse_arguments(PARSE_ARGV 1 TA "LITERAL;STATIC;VERIFY"
+                        "INPUT;NAME;FORMAT;LANGUAGE;ALIGN;SECTION;TYPE;FILL;RANGE;OUTPUT_VARIABLE" "")
+  if(TA_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "tabulatrix_add_array: unknown arguments ${TA_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(required INPUT NAME)
+    if(NOT TA_${required})
+      message(FATAL_ERROR "tabulatrix_add_array(${target}): ${required} is required")
+    endif()
+  endforeach()
+  if(NOT TA_NAME MATCHES "^[A-Za-z_][A-Za-z0-9_]*$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME ${TA_NAME} is no identifier")
+  endif()
+  if(NOT TA_FORMAT)
+    set(TA_FORMAT bin)
+  endif()
+  if(NOT TA_LANGUAGE)
+    set(TA_LANGUAGE C)
+  endif()
+  string(TOUPPER "${TA_LANGUAGE}" language)
+  string(TOLOWER "${TA_FORMAT}" format)
+  if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORMAT takes bin, mhx, srec or ihex, not ${TA_FORMAT}")
+  endif()
+  if(NOT language MATCHES "^(C|PASCAL)$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes C or PASCAL, not ${TA_LANGUAGE}")
+  endif()
+
+  get_filename_component(input "${TA_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/${target}")
+  if(language STREQUAL "C")
+    set(out "${dir}/${TA_NAME}.c")
+    set(command_switch "c")
+  else()
+    set(out "${dir}/${TA_NAME}.inc")
+    set(command_switch "pas")
+  endif()
+  set(args "-file:${input}" "-out:${out}" -overwrite "-array:${TA_NAME}" -spaces:2 -length)
+  if(format STREQUAL "bin")
+    list(APPEND args "-bin2${command_switch}")
+  else()
+    list(APPEND args "-mhx2${command_switch}" "-input:${format}" -address)
+  endif()
+  foreach(flag LITERAL STATIC VERIFY)
+    if(TA_${flag})
+      string(TOLOWER "${flag}" switch)
+      list(APPEND args "-${switch}")
+    endif()
+  endforeach()
+  foreach(value ALIGN SECTION TYPE FILL RANGE)
+    if(DEFINED TA_${value})
+      string(TOLOWER "${value}" switch)
+      list(APPEND args "-${switch}:${TA_${value}}")
+    endif()
+  endforeach()
+
+  # The options as a file that changes only when they do, so that a new
+  # option makes the array again with every generator.
+  string(REPLACE ";" "\n" options "${args}")
+  file(CONFIGURE OUTPUT "${dir}/${TA_NAME}.options" CONTENT "${options}\n")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND Tabulatrix::cli ${args}
+    DEPENDS "${input}" Tabulatrix::cli "${dir}/${TA_NAME}.options"
+    COMMENT "Embedding ${TA_INPUT} as ${TA_NAME}"
+    VERBATIM)
+
+  if(language STREQUAL "PASCAL")
+    add_custom_target(${target}_${TA_NAME}_pascal ALL DEPENDS "${out}")
+    if(TARGET ${target})
+      add_dependencies(${target} ${target}_${TA_NAME}_pascal)
+    endif()
+    if(TA_OUTPUT_VARIABLE)
+      set(${TA_OUTPUT_VARIABLE} "${out}" PARENT_SCOPE)
+    else()
+      set(${TA_NAME}_PASCAL_FILE "${out}" PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if(NOT "C" IN_LIST languages)
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): the array is C; add C to the project's languages")
+  endif()
+  if(TA_TYPE)
+    set(type "${TA_TYPE}")
+  else()
+    set(type "unsigned char")
+  endif()
+  set(includes "")
+  if(type MATCHES "^u?int(_least|_fast)?(8|16|32|64)_t$")
+    set(includes "#include <stdint.h>\n")
+  endif()
+  string(TOUPPER "TABULATRIX_${TA_NAME}_H" guard)
+  if(TA_STATIC)
+    # Static objects are seen only by their own unit: the header is it.
+    set(body "#include \"${TA_NAME}.c\"\n")
+    set_source_files_properties("${out}" PROPERTIES HEADER_FILE_ONLY ON)
+  else()
+    set(body "extern const ${type} ${TA_NAME}[];\nextern const unsigned long ${TA_NAME}_length;\n")
+    if(NOT format STREQUAL "bin")
+      string(APPEND body "extern const unsigned long ${TA_NAME}_address;\n")
+    endif()
+    set(body "#ifdef __cplusplus\nextern \"C\" {\n#endif\n${body}#ifdef __cplusplus\n}\n#endif\n")
+  endif()
+  file(CONFIGURE OUTPUT "${dir}/${TA_NAME}.h"
+       CONTENT "/* Made by tabulatrix_add_array from ${TA_INPUT}. */\n#ifndef ${guard}\n#define ${guard}\n${includes}${body}#endif\n")
+  target_sources(${target} PRIVATE "${out}" "${dir}/${TA_NAME}.h")
+  target_include_directories(${target} PRIVATE "${dir}")
+endfunction()
