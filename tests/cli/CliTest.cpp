@@ -47,7 +47,8 @@ TEST_F(Cli, LongHelpAndVersion) {
   EXPECT_EQ(help.out, Console(longHelp));
   // The help text comes first, as it stands, then the switches added.
   EXPECT_TRUE(help.out.starts_with(HelpText()));
-  for (const char* added : {"-input:", "-verify", "-fill:", "-range:", "--help", "--version"})
+  for (const char* added : {"-input:", "-verify", "-fill:", "-range:", "-literal", "-static", "-align:", "-section:",
+                            "-type:", "-length", "-address", "--help", "--version"})
     EXPECT_NE(help.out.find(std::string("\n") + added), std::string::npos) << added;
   CliRun version = RunCli(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
@@ -71,6 +72,33 @@ TEST_F(Cli, RecordSwitchesWithABinCommandStoreNothing) {
   EXPECT_EQ(RunCli(dir, {"-file:a.bin", "-input:ihex", "-verify", "-range:1,2", "-bin2c"}).err,
             Console("tabulatrix-cli: -input:, -verify and -range: do not apply to -bin2c: they are for the Mhx "
                     "commands.\n"));
+}
+
+TEST_F(Cli, DeclarationSwitchesThatDoNotApplyStoreNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-file:a.bin", "-literal", "-static", "-bin2pas"},
+            "-literal and -static do not apply to -bin2pas: they are for -bin2c and -mhx2c"},
+           {{"-file:a.bin", "-address", "-bin2c"}, "-address does not apply to -bin2c: it is for -mhx2pas and -mhx2c"},
+           {{"-file:w.mhx", "-length", "-mhx2bin"}, "-length does not apply to -mhx2bin: it is for the array commands"},
+           {{"-file:a.bin", "-fill:1", "-literal", "-bin2pas"}, "-fill: and -literal do not apply to -bin2pas"},
+       }) {
+    std::vector<std::string> args = c.args;
+    args.push_back("-out:d.out");
+    CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, Console("tabulatrix-cli: " + c.err + ".\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
+  }
+  // Where they apply: the literal form on standard output.
+  CliRun literal = RunCli(dir, {"-file:a.bin", "-literal", "-spaces:0", "-values:3", "-bin2c"});
+  EXPECT_EQ(literal.status, 0) << literal.err;
+  EXPECT_NE(literal.out.find(Console("const unsigned char My_Array[6] =\n\"\\000\\001\\002\"\n\"\\003\\004\\005\";\n")),
+            std::string::npos)
+      << literal.out;
 }
 
 TEST_F(Cli, RecordSwitchesShapeTheImage) {

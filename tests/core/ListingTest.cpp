@@ -43,7 +43,7 @@ TEST(Listing, LinesStreamAndPartsAgreeAtTheEdges) {
     std::string bytes;
     for (std::size_t i = 0; i < s.n; ++i) bytes += static_cast<char>(i * 37);
     Bytes image = Image(bytes);
-    for (const ArrayStyle* style : {&ArrayStyle::Pascal(), &ArrayStyle::C()}) {
+    for (const ArrayStyle* style : {&ArrayStyle::Pascal(), &ArrayStyle::C(), &ArrayStyle::CLiteral()}) {
       TextLines lines;
       lines.AddListing(Listing::Array(*style, image.View(), "T", s.indent, s.perLine), image.size());
       ExpectConsistent(lines);

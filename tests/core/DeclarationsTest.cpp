@@ -1,0 +1,114 @@
+// The declaration switches' text: the string-literal form, the storage,
+// alignment and section attributes, the element type and the constants.
+// tests/compile_arrays.sh compiles the same forms with gcc and clang.
+
+#include <gtest/gtest.h>
+
+#include "base/Errors.h"
+#include "generators/Generators.h"
+#include "TestSupport.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines C(DeclarationSettings settings, std::vector<std::uint8_t> bytes, int spaces = 0, int perLine = 4) {
+  State state;
+  state.ByteImage.Assign(bytes);
+  state.Declarations = std::move(settings);
+  state.ImageAddress = 0x08000000;
+  MakeCArray(state, spaces, perLine);
+  return state.OutputLines->ToVector();
+}
+
+const std::vector<std::uint8_t> kBytes{'A', '?', '?', '=', 0, '"', '\\', 0xFF, '7'};
+
+DeclarationSettings Literal() {
+  DeclarationSettings d;
+  d.literal = true;
+  return d;
+}
+
+TEST(Declarations, LiteralIsOctalEscapesInPiecesAndFillsTheArrayExactly) {
+  // Three digits every time, so that no escape runs into a digit after it,
+  // and '?' escaped too, so that no trigraph forms.
+  EXPECT_EQ(C(Literal(), kBytes, 2),
+            (Lines{"  #if defined(__GNUC__)", "  #pragma GCC diagnostic push",
+                   "  #pragma GCC diagnostic ignored \"-Woverlength-strings\"", "  #endif",
+                   "  #if defined(__has_attribute)", "  #if __has_attribute(nonstring)", "  __attribute__((nonstring))",
+                   "  #endif", "  #endif", "  const unsigned char My_Array[9] =",
+                   "  \"\\101\\077\\077\\075\"", "  \"\\000\\042\\134\\377\"", "  \"\\067\";", "  #if defined(__GNUC__)",
+                   "  #pragma GCC diagnostic pop", "  #endif"}));
+}
+
+TEST(Declarations, LiteralOfNothingKeepsTheBraces) {
+  // A string cannot fill an array of no elements.
+  EXPECT_EQ(C(Literal(), {}), (Lines{"const unsigned char My_Array[0] =", "{", "};"}));
+}
+
+TEST(Declarations, StorageAlignmentSectionTypeAndConstants) {
+  DeclarationSettings d;
+  d.isStatic = true;
+  d.align = "$10";
+  d.section = ".rodata.fw";
+  d.type = "uint8_t";
+  d.length = true;
+  d.address = true;
+  EXPECT_EQ(C(d, {1, 2}),
+            (Lines{"#include <stdint.h>",
+                   "#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L", "_Alignas(16)",
+                   "#elif defined(__GNUC__)", "__attribute__((aligned(16)))", "#endif",
+                   "#if defined(__GNUC__)", "__attribute__((section(\".rodata.fw\")))", "#endif",
+                   "#if defined(__GNUC__)", "__attribute__((unused))", "#endif",
+                   "static const uint8_t My_Array[2] =", "{", "0x01, 0x02", "};",
+                   "#if defined(__GNUC__)", "__attribute__((unused))", "#endif",
+                   "static const unsigned long My_Array_length = 2UL;",
+                   "#if defined(__GNUC__)", "__attribute__((unused))", "#endif",
+                   "static const unsigned long My_Array_address = 0x08000000UL;"}));
+  // Without -static the constants are objects another unit can use.
+  DeclarationSettings external;
+  external.length = true;
+  EXPECT_EQ(C(external, {1}), (Lines{"const unsigned char My_Array[1] =", "{", "0x01", "};",
+                                     "const unsigned long My_Array_length = 1UL;"}));
+}
+
+TEST(Declarations, PascalTypeAndConstants) {
+  State state;
+  state.ByteImage.Assign(std::vector<std::uint8_t>{0xAB});
+  state.ArrayName = "Boot";
+  state.Declarations.type = "uint8";
+  state.Declarations.length = true;
+  state.Declarations.address = true;
+  state.ImageAddress = 0xFFFFFF00;
+  MakePasArray(state, 1, 16);
+  EXPECT_EQ(state.OutputLines->ToVector(), (Lines{" Boot : Array[1..1] of uint8 =", " (", " $AB", " );",
+                                                  " Boot_length = 1;", " Boot_address = $FFFFFF00;"}));
+}
+
+TEST(Declarations, ValuesAreCheckedWhenTheCommandRuns) {
+  struct Bad {
+    DeclarationSettings settings;
+    std::string message;
+  };
+  auto with = [](auto member, std::string value) {
+    DeclarationSettings d;
+    d.*member = value;
+    return d;
+  };
+  for (const Bad& b : std::vector<Bad>{
+           {with(&DeclarationSettings::align, "3"), "-align: takes a power of two from 1 to 268435456, not 3"},
+           {with(&DeclarationSettings::align, "0"), "-align: takes a power of two from 1 to 268435456, not 0"},
+           {with(&DeclarationSettings::align, "x"), "'x' is not a valid integer value"},
+           {with(&DeclarationSettings::section, "a b"),
+            "-section: takes a section name without blanks, quotes or backslashes, not 'a b'"},
+           {with(&DeclarationSettings::section, ""), "-section: takes a section name, not ''"},
+           {with(&DeclarationSettings::type, "char*"), "-type: takes a type name, not 'char*'"},
+       }) {
+    State state;
+    state.ByteImage.Assign(std::vector<std::uint8_t>{1});
+    state.Declarations = b.settings;
+    EXPECT_THROW_MSG(MakeCArray(state, 0, 16), ConversionError, b.message);
+  }
+}
+
+}  // namespace
