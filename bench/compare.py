@@ -14,6 +14,7 @@ when an output is wrong.
     python3 bench/compare.py               the full comparison (several minutes)
     python3 bench/compare.py --quick       small inputs, tabulatrix-cli output checks only
     python3 bench/compare.py --scaling     tabulatrix-cli time and memory at 1 MiB, 64 MiB and 1 GiB
+    python3 bench/compare.py --compile-only  gcc on the C text of a 16 MiB image: xxd -i, Bin2c, -literal
 
 Run it after a build (bash tools/quickstart.sh run builds one); --cli names
 another tabulatrix-cli.
@@ -22,6 +23,7 @@ another tabulatrix-cli.
 import argparse
 import os
 import random
+import re
 import shutil
 import statistics
 import subprocess
@@ -34,6 +36,7 @@ DEFAULT_CLI = os.path.join(HERE, "..", "build", "cli", "tabulatrix-cli")
 
 # tool -> Debian package
 TOOLS = {
+    "gcc": "gcc",
     "srec_cat": "srecord",
     "xxd": "xxd",
     "objcopy": "binutils",
@@ -115,6 +118,61 @@ def exact_array(data, pascal, spaces=10, per_line=16, name="My_Array"):
         lines.append(line)
     lines.append(indent + (");" if pascal else "};"))
     return ("\r\n".join(lines) + "\r\n\r\n").encode("ascii")
+
+
+def literal_bytes(text):
+    """The bytes of a -literal array: its octal escapes, in order."""
+    body = text[text.index(b"] =") + 3:]
+    body = body[:body.index(b";")]
+    return bytes(int(m, 8) for m in re.findall(rb"\\([0-7]{3})", body))
+
+
+def literal_check(out, expected):
+    def check():
+        with open(out, "rb") as f:
+            return literal_bytes(f.read()) == expected
+    return check
+
+
+# ---------------------------------------------------------------- compiling
+
+def compile_rows(cli, workdir, size):
+    """gcc -c -O2 on the C text of one image of `size` random bytes, in three
+    forms: xxd -i's, Bin2c's default and -literal. Returns [(form, Run)]."""
+    data = random_bytes(size, 5)
+    path = os.path.join(workdir, "compile.bin")
+    with open(path, "wb") as f:
+        f.write(data)
+    forms = [
+        ("xxd -i", f"xxd -i {q(path)} > src.c"),
+        ("Bin2c default", f"{q(cli)} -file:{q(path)} -out:src.c -overwrite -bin2c"),
+        ("Bin2c -literal", f"{q(cli)} -file:{q(path)} -out:src.c -overwrite -bin2c -literal"),
+    ]
+    rows = []
+    for name, make in forms:
+        subprocess.run(make, shell=True, check=True, cwd=workdir, stdout=subprocess.DEVNULL)
+        run = run_once("gcc -c -O2 src.c -o src.o", [os.path.join(workdir, "src.o")], workdir)
+        print(f"  compiled {name}: {run.seconds:.1f} s", flush=True)
+        rows.append((name, run))
+    os.remove(path)
+    return rows
+
+
+def report_compile(rows, size):
+    print()
+    print(f"compiling the C text of a {size >> 20} MiB image, gcc -c -O2, one run each")
+    print(f"{'form':<20} {'seconds':>9} {'peak MiB':>9}")
+    for name, run in rows:
+        print(f"{name:<20} {run.seconds:9.2f} {run.peak_kib / 1024:9.1f}")
+    xxd = rows[0][1]
+    literal = rows[2][1]
+    faster = xxd.seconds / literal.seconds
+    memory = literal.peak_kib / xxd.peak_kib
+    targets = [(f"-literal compiles {faster:.1f}x faster than xxd -i's text (>= 10x)", faster >= 10),
+               (f"-literal takes {memory:.2f} of its peak memory (<= 0.25)", memory <= 0.25)]
+    for text, met in targets:
+        print(("met     " if met else "MISSED  ") + text)
+    return all(met for _, met in targets)
 
 
 # ---------------------------------------------------------------- running
@@ -206,6 +264,10 @@ def jobs_for(cli, workdir, inputs, quick):
     jobs = [
         ("binary to C", binfile, [
             Tool("tabulatrix-cli", ours((binfile, "-bin2c")), bytes_check(bindata, False, exact)),
+            Tool("xxd -i", f"xxd -i -u -c 16 {q(binfile)} {q(out)}", bytes_check(bindata, False)),
+        ]),
+        ("binary to C literal", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-bin2c", "-literal")), literal_check(out, bindata)),
             Tool("xxd -i", f"xxd -i -u -c 16 {q(binfile)} {q(out)}", bytes_check(bindata, False)),
         ]),
         ("binary to Pascal", binfile, [
@@ -340,6 +402,8 @@ def main():
     parser.add_argument("--scaling", action="store_true", help="time and memory at 1 MiB, 64 MiB and 1 GiB")
     parser.add_argument("--runs", type=int, default=5, help="timed runs after the warm-up (default 5)")
     parser.add_argument("--cli", default=DEFAULT_CLI, help="the tabulatrix-cli to measure")
+    parser.add_argument("--compile-only", action="store_true",
+                        help="only the compile rows: gcc on a 16 MiB image in three forms")
     args = parser.parse_args()
     cli = os.path.abspath(args.cli)
     if not os.access(cli, os.X_OK):
@@ -351,6 +415,11 @@ def main():
             scaling(cli, workdir, args.runs)
             return
         ensure_tools(["srec_cat", "/usr/bin/time"] if args.quick else list(TOOLS))
+        if args.compile_only:
+            met = report_compile(compile_rows(cli, workdir, 16 << 20), 16 << 20)
+            if not met:
+                print("\nsome targets missed (see above)")
+            return
         runs = 1 if args.quick else args.runs
         bin_size = (64 << 10) + 3 if args.quick else 64 << 20
         s2_size = (300 << 10) if args.quick else 16 << 20
@@ -371,6 +440,8 @@ def main():
         baseline = run_once(f"{q(cli)} -h", [], workdir).peak_kib / 1024
         met = report(results, args.quick, baseline, {"S2": len(s2image), "S1": len(s1image), "S3": len(image32),
                                                       "Intel HEX": len(image32)})
+        if not args.quick:
+            met = report_compile(compile_rows(cli, workdir, 16 << 20), 16 << 20) and met
         if not ok:
             sys.exit("some outputs were wrong (see WRONG OUTPUT above)")
         if args.quick:
