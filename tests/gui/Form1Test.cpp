@@ -343,7 +343,11 @@ class Form1Test : public QObject {
     QStringList longHelp;
     for (std::string_view line : LongHelpLines()) longHelp << QString::fromUtf8(line.data(), line.size());
     QCOMPARE(LogLines(help.form), longHelp);
-    QCOMPARE(longHelp.mid(0, static_cast<qsizetype>(HelpLines().size())).size(), static_cast<qsizetype>(HelpLines().size()));
+    // The help text as it stands, then the added switches.
+    QStringList shortHelp;
+    for (std::string_view line : HelpLines()) shortHelp << QString::fromUtf8(line.data(), line.size());
+    QCOMPARE(longHelp.mid(0, shortHelp.size()), shortHelp);
+    QVERIFY(longHelp.size() > shortHelp.size());
     Harness version({"--version"});
     version.Start();
     QVERIFY(LogLines(version.form).value(0).startsWith("Tabulatrix 1."));
