@@ -402,6 +402,7 @@ def main():
     parser.add_argument("--scaling", action="store_true", help="time and memory at 1 MiB, 64 MiB and 1 GiB")
     parser.add_argument("--runs", type=int, default=5, help="timed runs after the warm-up (default 5)")
     parser.add_argument("--cli", default=DEFAULT_CLI, help="the tabulatrix-cli to measure")
+    parser.add_argument("--only", default="", help="only the jobs whose names hold this text, such as 'binary to C'")
     parser.add_argument("--compile-only", action="store_true",
                         help="only the compile rows: gcc on a 16 MiB image in three forms")
     args = parser.parse_args()
@@ -435,12 +436,12 @@ def main():
         s3file, image32 = make_srec(workdir, "image-s3", s2_size, s2holes, 4, 4, offset=0x08000000)
         hexfile, _ = make_srec(workdir, "image-ihex", s2_size, s2holes, 4, 4, offset=0x08000000, intel=True)
         inputs = (binfile, bindata, s2file, s2image, s1file, s1image, s3file, hexfile, image32)
-        jobs = jobs_for(cli, workdir, inputs, args.quick)
+        jobs = [job for job in jobs_for(cli, workdir, inputs, args.quick) if args.only in job[0]]
         results, ok = measure(jobs, workdir, runs)
         baseline = run_once(f"{q(cli)} -h", [], workdir).peak_kib / 1024
         met = report(results, args.quick, baseline, {"S2": len(s2image), "S1": len(s1image), "S3": len(image32),
                                                       "Intel HEX": len(image32)})
-        if not args.quick:
+        if not args.quick and not args.only:
             met = report_compile(compile_rows(cli, workdir, 16 << 20), 16 << 20) and met
         if not ok:
             sys.exit("some outputs were wrong (see WRONG OUTPUT above)")
