@@ -33,4 +33,21 @@ sed -i 's/ LITERAL)/)/' "$dir/project/CMakeLists.txt"
 cmake --build "$dir/build" > /dev/null
 grep -q $'^  {\r$' "$dir/build/tabulatrix/show_boot/Boot.c" || { echo "the option change made no new array" >&2; exit 1; }
 [ "$("$dir/build/show_boot")" = "C0DE"$'\n'"00000200" ] || { echo "after the option change: wrong bytes" >&2; exit 1; }
+# Pascal, which CMake does not compile: the include file, its path in a
+# variable.
+mkdir "$dir/pascal"
+printf '\001\002\003' > "$dir/pascal/logo.bin"
+cat > "$dir/pascal/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(PascalData NONE)
+find_package(Tabulatrix CONFIG REQUIRED)
+add_custom_target(units ALL)
+tabulatrix_add_array(units INPUT logo.bin NAME Logo LANGUAGE PASCAL TYPE uint8 OUTPUT_VARIABLE logo_file)
+file(WRITE "${CMAKE_BINARY_DIR}/where.txt" "${logo_file}")
+CMAKE
+cmake -S "$dir/pascal" -B "$dir/pascal-build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" > /dev/null
+cmake --build "$dir/pascal-build" > /dev/null
+inc=$(cat "$dir/pascal-build/where.txt")
+grep -q '^  Logo : Array\[1\.\.3\] of uint8 =' "$inc" && grep -q '^  Logo_length = 3;' "$inc" ||
+  { echo "the Pascal include file $inc is not right" >&2; exit 1; }
 echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option"

@@ -77,7 +77,7 @@ function(tabulatrix_add_array target)
   add_custom_command(
     OUTPUT "${out}"
     COMMAND Tabulatrix::cli ${args}
-    DEPENDS "${input}" Tabulatrix::cli "${dir}/${TA_NAME}.options"
+    DEPENDS "${input}" Tabulatrix::cli "$<TARGET_FILE:Tabulatrix::cli>" "${dir}/${TA_NAME}.options"
     COMMENT "Embedding ${TA_INPUT} as ${TA_NAME}"
     VERBATIM)
 
