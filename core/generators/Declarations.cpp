@@ -68,13 +68,13 @@ DeclarationOptions ParseDeclarationSettings(const DeclarationSettings& settings)
     options.section = *settings.section;
     for (char c : options.section)
       if (static_cast<unsigned char>(c) <= 32 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 127)
-        throw ConversionError("-section: takes a section name without blanks, quotes or backslashes, not '" +
-                              *settings.section + "'");
-    if (options.section.empty()) throw ConversionError("-section: takes a section name, not ''");
+        throw ConversionError("'" + *settings.section +
+                              "' is no section name; -section: takes one without blanks, quotes or backslashes");
+    if (options.section.empty()) throw ConversionError("-section: takes a section name, and the text is empty");
   }
   if (settings.type) {
     if (!IsTypeName(*settings.type))
-      throw ConversionError("-type: takes a type name, not '" + *settings.type + "'");
+      throw ConversionError("'" + *settings.type + "' is no type name; -type: takes one such as uint8_t");
     options.type = *settings.type;
   }
   return options;

@@ -29,7 +29,7 @@ void ImageBuilder::Add(std::uint64_t address, const std::uint8_t* data, std::siz
     const std::uint64_t last = options_.window->last;
     if (end <= first || address > last) return;
     if (address < first) {
-      data += first - address;
+      if (data) data += first - address;
       address = first;
     }
     end = std::min(end, last + 1);

@@ -48,7 +48,7 @@ ImageOptions ParseRecordSettings(const RecordSettings& settings) {
     else if (format == "ihex")
       options.format = InputFormat::Ihex;
     else
-      throw ConversionError("-input: takes mhx, srec or ihex, not '" + *settings.input + "'");
+      throw ConversionError("'" + *settings.input + "' is not an input format; -input: takes mhx, srec or ihex");
   }
   options.verify = settings.verify;
   if (settings.fill) {
@@ -60,7 +60,7 @@ ImageOptions ParseRecordSettings(const RecordSettings& settings) {
     const std::string_view range = *settings.range;
     const std::size_t comma = range.find(',');
     if (comma == std::string_view::npos)
-      throw ConversionError("-range: takes FIRST,LAST, not '" + *settings.range + "'");
+      throw ConversionError("'" + *settings.range + "' is no address window; -range: takes FIRST,LAST");
     AddressWindow window{Address(range.substr(0, comma)), Address(range.substr(comma + 1))};
     if (window.first > window.last)
       throw ConversionError("-range: FIRST " + Hex(window.first) + " lies above LAST " + Hex(window.last));

@@ -50,12 +50,10 @@ bool LineReader::Next(std::string_view& line) {
 }
 
 std::string_view LineReader::Stripped(std::string_view line) {
-  if (!std::memchr(line.data(), '\r', line.size())) return line.substr(0, std::min(line.size(), kKeep));
+  if (line.data() == scratch_.data() || !std::memchr(line.data(), '\r', line.size())) return line;
   stripped_.clear();
-  for (char c : line) {
-    if (stripped_.size() == kKeep) break;
+  for (char c : line)
     if (c != '\r') stripped_ += c;
-  }
   return stripped_;
 }
 
@@ -80,8 +78,9 @@ std::string_view LineReader::Trimmed(std::string_view raw) {
 
 void LineReader::AddKept(std::string_view raw) {
   for (char c : raw) {
-    if (scratch_.size() == kKeep) return;
-    if (c != '\r') scratch_ += c;
+    if (c == '\r') continue;
+    ++longLength_;
+    if (scratch_.size() < kKeep) scratch_ += c;
   }
 }
 
@@ -89,6 +88,7 @@ void LineReader::AddKept(std::string_view raw) {
 // the rest skipped.
 bool LineReader::LongLine(std::string_view& line) {
   scratch_.clear();
+  longLength_ = 0;
   AddKept({buf_.data(), end_});
   pos_ = end_ = 0;
   while (Fill()) {

@@ -29,11 +29,16 @@ class LineReader {
   // 1-based number of the line Next gave last.
   std::uint64_t LineNumber() const { return lineNumber_; }
 
-  // No field lies past column 522, so a line's text is kept only this far
-  // where it needs copying.
+  // No field lies past column 522, so a line longer than the whole buffer
+  // is kept only this far.
   static constexpr std::size_t kKeep = 1024;
-  // The line without its CRs, as far as kKeep.
+  // The line without its CRs.
   std::string_view Stripped(std::string_view line);
+  // The length of the line Next gave, without its CRs: more than its text
+  // where the line was longer than the buffer.
+  std::size_t FullLength(std::string_view line) const {
+    return line.data() == scratch_.data() ? longLength_ : line.size();
+  }
 
  private:
   bool Stop();
@@ -50,5 +55,6 @@ class LineReader {
   bool done_ = false;
   std::uint64_t lineNumber_ = 0;
   std::string scratch_;
+  std::size_t longLength_ = 0;
   std::string stripped_;
 };

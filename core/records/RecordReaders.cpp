@@ -67,8 +67,50 @@ bool ReadChecksum(std::string_view line, std::size_t col, unsigned& value, Parse
   return true;
 }
 
+// -verify: the count against the line, and room for the address and the
+// checksum in it.
+bool CountFits(unsigned count, unsigned addressBytes, std::size_t length, std::uint64_t number, Parsed& p) {
+  p.kind = Parsed::BadRecord;
+  if (length != 4 + 2 * std::size_t{count})
+    p.message = LengthFault(number, "count", count, length);
+  else if (count < addressBytes + 1)
+    p.message = Printf("Line %llu: the count 0x%02llX leaves no room for an address of %llu bytes and the checksum.",
+                       number, count, addressBytes);
+  else
+    p.kind = Parsed::Data;
+  return p.kind == Parsed::Data;
+}
+
+// -verify on an S-record that carries no data (S0, S5 to S9, and S3 where it
+// is not read): its count and checksum all the same, as a damaged file is
+// one to refuse.
+Parsed CheckedSkip(std::string_view line, std::size_t length, std::uint64_t number, std::uint8_t* data) {
+  Parsed p;
+  unsigned addressBytes = 0;
+  switch (line[1]) {
+    case '0': case '1': case '5': case '9': addressBytes = 2; break;
+    case '2': case '6': case '8': addressBytes = 3; break;
+    case '3': case '7': addressBytes = 4; break;
+    default: return p;  // S4 and anything else: no S-record
+  }
+  unsigned count = 0;
+  if (!ReadChecksum(line, 3, count, p)) return p;
+  if (!CountFits(count, addressBytes, length, number, p)) return p;
+  if (!ReadData(line, 5, count, data, p)) return p;
+  unsigned sum = count;
+  for (unsigned k = 0; k + 1 < count; ++k) sum += data[k];
+  const unsigned expected = ~sum & 0xFF;
+  p.kind = Parsed::Skip;
+  if (data[count - 1] != expected) {
+    p.kind = Parsed::BadRecord;
+    p.message = ChecksumFault(number, data[count - 1], expected);
+  }
+  return p;
+}
+
 // S1, S2 (and with -input:srec S3) records. `data` null: the header only.
-Parsed SRecord(std::string_view line, std::uint64_t number, const ImageOptions& options, std::uint8_t* data) {
+Parsed SRecord(std::string_view line, std::size_t length, std::uint64_t number, const ImageOptions& options,
+               std::uint8_t* data) {
   Parsed p;
   if (line.size() < 2 || line[0] != 'S') return p;
   unsigned addressBytes = 0;
@@ -79,7 +121,7 @@ Parsed SRecord(std::string_view line, std::uint64_t number, const ImageOptions& 
   else if (line[1] == '3' && options.format == InputFormat::Srec)
     addressBytes = 4;
   else
-    return p;
+    return options.verify && data ? CheckedSkip(line, length, number, data) : p;
   // Fields left to right, so a bad one is the first bad one of the line.
   const unsigned count = hex::Field(line, 3);
   unsigned sum = count;
@@ -93,11 +135,7 @@ Parsed SRecord(std::string_view line, std::uint64_t number, const ImageOptions& 
   p.address = address;
   p.n = (count - addressBytes - 1) & 0xFF;
   if (!data) return p;
-  if (options.verify && line.size() != 4 + 2 * std::size_t{count}) {
-    p.kind = Parsed::BadRecord;
-    p.message = LengthFault(number, "count", count, line.size());
-    return p;
-  }
+  if (options.verify && !CountFits(count, addressBytes, length, number, p)) return p;
   const std::size_t dataCol = 5 + 2 * addressBytes;
   if (!ReadData(line, dataCol, p.n, data, p)) return p;
   if (options.verify) {
@@ -115,10 +153,11 @@ Parsed SRecord(std::string_view line, std::uint64_t number, const ImageOptions& 
 
 // Intel HEX. The base records are read whole in any case: the extent needs
 // them.
-Parsed IntelHex(std::string_view line, std::uint64_t number, const ImageOptions& options, std::uint8_t* data) {
+Parsed IntelHex(std::string_view line, std::size_t length, std::uint64_t number, const ImageOptions& options,
+                std::uint8_t* data) {
   Parsed p;
   if (line.empty() || line[0] != ':') return p;
-  const unsigned length = hex::Field(line, 2);
+  const unsigned count = hex::Field(line, 2);
   const unsigned high = hex::Field(line, 4);
   const unsigned low = hex::Field(line, 6);
   const unsigned type = hex::Field(line, 8);
@@ -128,7 +167,7 @@ Parsed IntelHex(std::string_view line, std::uint64_t number, const ImageOptions&
     case 0x02:
     case 0x04: p.kind = Parsed::Base; break;
     case 0x03:
-    case 0x05: return p;  // start addresses
+    case 0x05: break;  // start addresses: checked under -verify, then skipped
     default:
       p.kind = Parsed::BadType;
       p.message = Printf("Line %llu: 0x%02llX is not a record type of Intel HEX.", number, type, 0);
@@ -136,7 +175,7 @@ Parsed IntelHex(std::string_view line, std::uint64_t number, const ImageOptions&
   }
   p.record = p.kind;
   p.address = high << 8 | low;
-  p.n = length;
+  p.n = count;
   if (p.kind == Parsed::Base) {
     const unsigned value = hex::Field(line, 10) << 8 | hex::Field(line, 12);
     p.address = type == 0x02 ? std::uint64_t{value} << 4 : std::uint64_t{value} << 16;
@@ -145,16 +184,16 @@ Parsed IntelHex(std::string_view line, std::uint64_t number, const ImageOptions&
     if (p.kind == Parsed::Data && data) ReadData(line, 10, p.n, data, p);
     return p;
   }
-  if (line.size() != 11 + 2 * std::size_t{length}) {
+  if (length != 11 + 2 * std::size_t{count}) {
     p.kind = Parsed::BadRecord;
-    p.message = LengthFault(number, "length", length, line.size());
+    p.message = LengthFault(number, "length", count, length);
     return p;
   }
-  if (!ReadData(line, 10, length, data, p)) return p;
+  if (!ReadData(line, 10, count, data, p)) return p;
   unsigned checksum = 0;
-  if (!ReadChecksum(line, 10 + 2 * std::size_t{length}, checksum, p)) return p;
-  unsigned sum = length + high + low + type;
-  for (std::size_t k = 0; k < length; ++k) sum += data[k];
+  if (!ReadChecksum(line, 10 + 2 * std::size_t{count}, checksum, p)) return p;
+  unsigned sum = count + high + low + type;
+  for (std::size_t k = 0; k < count; ++k) sum += data[k];
   const unsigned expected = (0x100 - (sum & 0xFF)) & 0xFF;
   if (checksum != expected) {
     p.kind = Parsed::BadRecord;
@@ -180,7 +219,7 @@ ScanResult ReadRecords(LineReader& reader, const ImageOptions& options, ImageBui
     std::uint8_t* bytes = result.late == ScanResult::Late::None ? data : nullptr;
     Parsed p;
     try {
-      p = parse(line, reader.LineNumber(), options, bytes);
+      p = parse(line, reader.FullLength(line), reader.LineNumber(), options, bytes);
     } catch (const ConversionError&) {
       if (!std::memchr(line.data(), '\r', line.size())) throw;
       p.kind = Parsed::BadField;
@@ -188,7 +227,10 @@ ScanResult ReadRecords(LineReader& reader, const ImageOptions& options, ImageBui
     // A CR that ends no line belongs to no field: a line that does not read
     // as a record is read again without its CRs.
     if (!Accepted(p) && std::memchr(line.data(), '\r', line.size()))
-      p = parse(reader.Stripped(line), reader.LineNumber(), options, bytes);
+    {
+      const std::string_view stripped = reader.Stripped(line);
+      p = parse(stripped, reader.FullLength(stripped), reader.LineNumber(), options, bytes);
+    }
     switch (p.kind) {
       case Parsed::Skip: break;
       case Parsed::Data: builder.Add(base + p.address, bytes, p.n); break;

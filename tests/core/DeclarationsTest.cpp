@@ -100,9 +100,9 @@ TEST(Declarations, ValuesAreCheckedWhenTheCommandRuns) {
            {with(&DeclarationSettings::align, "0"), "-align: takes a power of two from 1 to 268435456, not 0"},
            {with(&DeclarationSettings::align, "x"), "'x' is not a valid integer value"},
            {with(&DeclarationSettings::section, "a b"),
-            "-section: takes a section name without blanks, quotes or backslashes, not 'a b'"},
-           {with(&DeclarationSettings::section, ""), "-section: takes a section name, not ''"},
-           {with(&DeclarationSettings::type, "char*"), "-type: takes a type name, not 'char*'"},
+            "'a b' is no section name; -section: takes one without blanks, quotes or backslashes"},
+           {with(&DeclarationSettings::section, ""), "-section: takes a section name, and the text is empty"},
+           {with(&DeclarationSettings::type, "char*"), "'char*' is no type name; -type: takes one such as uint8_t"},
        }) {
     State state;
     state.ByteImage.Assign(std::vector<std::uint8_t>{1});

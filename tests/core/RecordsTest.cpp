@@ -153,6 +153,15 @@ INSTANTIATE_TEST_SUITE_P(
         // nothing.
         FailureCase{"first_bad_record_named", R({}, true), S(1, 0, {1}) + "S104000101FF\nS104000201FF\n",
                     {"Error while Load-MHX-File", "Line 2: the checksum is 0xFF, the record's bytes give 0xF9."}},
+        // Records that carry no data are checked too: a damaged file is one
+        // to refuse.
+        FailureCase{"start_address_record_checked", R("ihex", true), I(0, 0, {1}) + ":0400000500000000F0\r\n" + kEnd,
+                    {"Error while Load-MHX-File", "Line 2: the checksum is 0xF0, the record's bytes give 0xF7."}},
+        FailureCase{"termination_record_checked", R({}, true), S(1, 0, {1}) + "S9030000FF\r\n",
+                    {"Error while Load-MHX-File", "Line 2: the checksum is 0xFF, the record's bytes give 0xFC."}},
+        FailureCase{"count_without_room_for_the_address", R({}, true), S(1, 0, {1}) + "S1020000\r\n",
+                    {"Error while Load-MHX-File",
+                     "Line 2: the count 0x02 leaves no room for an address of 2 bytes and the checksum."}},
         FailureCase{"no_data_record", Srec(), "S00600004844521B\r\n" + S(3, 0x10, {}),
                     {"Error while Load-MHX-File"}}),
     [](const testing::TestParamInfo<FailureCase>& c) { return std::string(c.param.what); });
@@ -166,10 +175,19 @@ TEST(RecordFaults, AHeaderFaultAnywhereComesBeforeADataFault) {
   EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$QQ' is not a valid integer value");
   WriteFile(dir.Path("in.mhx"), "S1050100ZZ1100\nS1040200AA00\n");
   EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$ZZ' is not a valid integer value");
+  // Under a window that starts after the record, too.
+  state.Records.range = "1,1";
+  EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$ZZ' is not a valid integer value");
+  state.Records.range.reset();
   // A bad data field before a bad record: the field's error.
   state.Records.verify = true;
   WriteFile(dir.Path("in.mhx"), "S1050100ZZ1100\nS104020101FF\n");
   EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$ZZ' is not a valid integer value");
+  // A record -verify refuses below the window: its line.
+  state.Records.range = "0x300,0x300";
+  WriteFile(dir.Path("in.mhx"), "S1050000112200\n");
+  EXPECT_FALSE(LoadMhxFile(state, dir.Path("in.mhx")));
+  EXPECT_EQ(state.OutputLines->ToVector().back(), "Line 1: the checksum is 0x00, the record's bytes give 0xC7.");
 }
 
 TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
@@ -190,11 +208,11 @@ TEST(RecordSwitches, ValuesAreCheckedWhenTheCommandRuns) {
     std::string message;
   };
   for (const SettingCase& c : std::vector<SettingCase>{
-           {R("elf"), "-input: takes mhx, srec or ihex, not 'elf'"},
+           {R("elf"), "'elf' is not an input format; -input: takes mhx, srec or ihex"},
            {R({}, false, "256"), "-fill: takes 0 to 255, not 256"},
            {R({}, false, "-1"), "-fill: takes 0 to 255, not -1"},
            {R({}, false, "ff"), "'ff' is not a valid integer value"},
-           {R({}, false, {}, "0x100"), "-range: takes FIRST,LAST, not '0x100'"},
+           {R({}, false, {}, "0x100"), "'0x100' is no address window; -range: takes FIRST,LAST"},
            {R({}, false, {}, "0x200,0x100"), "-range: FIRST 0x200 lies above LAST 0x100"},
            {R({}, false, {}, "-1,5"), "-range: takes addresses from 0 to 0xFFFFFFFF, not -1"},
            {R({}, false, {}, "0,4294967295"), "'4294967295' is not a valid integer value"},
