@@ -132,6 +132,7 @@ void Raw(const std::uint8_t* data, std::size_t size) {
   ImageOptions options;
   options.format = kFormat;
   options.verify = size > 0 && data[0] & 1;
+  if (size > 0 && data[0] & 2) options.window = AddressWindow{1, 0x1000};
   LineReader reader(std::string_view(reinterpret_cast<const char*>(data), size));
   ImageBuilder builder(options);
   try {
