@@ -84,6 +84,25 @@ for cc in gcc clang; do
 done
 echo "compiles without a warning: -static with unused constants"
 
+# Other element types: an alignment below the type's own, signed
+# character types as strings.
+for switches in "-type:uint32_t -align:1" "-type:int8_t -literal" "-type:signed char -literal -static -align:2"; do
+  # shellcheck disable=SC2086
+  IFS=' ' read -r -a list <<<"$switches"
+  if [ "${list[0]}" = "-type:signed" ]; then list=("-type:signed char" "${list[@]:2}"); fi
+  "$cli" -file:data.bin -array:Data -out:other.c -overwrite -bin2c "${list[@]}" > /dev/null
+  for cc in gcc clang; do
+    for std in c99 c2x; do
+      "$cc" -std=$std -Wall -Wextra -pedantic -Werror -c other.c -o other.o 2> err.txt ||
+        fail "$switches: $cc -std=$std: $(head -5 err.txt)"
+    done
+  done
+  echo "compiles without a warning: $switches"
+done
+# A signed character type cannot take the brace list's values above 0x7F.
+if "$cli" -file:data.bin -out:other.c -overwrite -bin2c -type:int8_t 2> err.txt; then fail "-type:int8_t braces taken"; fi
+grep -q "use -literal" err.txt || fail "-type:int8_t braces: $(cat err.txt)"
+
 # From C++: the file compiled as C, the array declared extern "C".
 "$cli" -file:data.bin -array:Data -out:gen.c -overwrite -bin2c -literal > /dev/null
 gcc -std=c99 -c gen.c -o gen.o

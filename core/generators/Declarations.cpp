@@ -19,6 +19,19 @@ bool IsTypeName(const std::string& text) {
   return std::regex_match(text, name);
 }
 
+// Types one byte wide, which a string can initialize.
+bool IsCharacterType(const std::string& text) {
+  static const std::regex name("(signed |unsigned )?char|u?int(_least)?8_t");
+  return std::regex_match(text, name);
+}
+
+// Character types that may be signed: a brace list's 0x80 to 0xFF do not
+// fit them.
+bool MayBeSigned(const std::string& text) {
+  static const std::regex name("(signed )?char|int(_least|_fast)?8_t");
+  return std::regex_match(text, name);
+}
+
 bool IsStdintName(const std::string& text) {
   static const std::regex name("u?int(_least|_fast)?(8|16|32|64)_t|u?intptr_t|u?intmax_t");
   return std::regex_match(text, name);
@@ -88,13 +101,19 @@ void MakeDeclaredCArray(State& state, int spaces, int perLine, const Declaration
   // An empty array cannot be a string: it keeps the braces.
   const bool literal = options.literal && n > 0;
   const std::string type = options.type.empty() ? "unsigned char" : options.type;
+  if (options.literal && !IsCharacterType(type))
+    throw ConversionError("-literal needs a character type such as uint8_t; '" + type + "' is none");
+  if (!literal && MayBeSigned(type))
+    throw ConversionError("-type:" + type + " may not hold the values 0x80 to 0xFF of a brace list; use -literal");
   if (IsStdintName(type)) add("#include <stdint.h>");
   if (literal)
     ForGnu(add, {"#pragma GCC diagnostic push", "#pragma GCC diagnostic ignored \"-Woverlength-strings\""});
   if (options.align) {
     const std::string a = std::to_string(options.align);
     add("#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L");
-    add("_Alignas(" + a + ")");
+    // The type's own as well: of several, the strictest holds, and one
+    // below the type's own alignment is an error.
+    add("_Alignas(" + a + ") _Alignas(" + type + ")");
     add("#elif defined(__GNUC__)");
     add("__attribute__((aligned(" + a + ")))");
     add("#endif");

@@ -42,6 +42,22 @@ function(tabulatrix_add_array target)
     message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes C or PASCAL, not ${TA_LANGUAGE}")
   endif()
 
+  # What the program would refuse at build time, refused now.
+  if(language STREQUAL "PASCAL")
+    foreach(c_only LITERAL STATIC ALIGN SECTION)
+      if(TA_${c_only})
+        message(FATAL_ERROR "tabulatrix_add_array(${target}): ${c_only} is for C, not for Pascal")
+      endif()
+    endforeach()
+  endif()
+  if(format STREQUAL "bin")
+    foreach(records FILL RANGE VERIFY)
+      if(TA_${records})
+        message(FATAL_ERROR "tabulatrix_add_array(${target}): ${records} is for record files, not for FORMAT bin")
+      endif()
+    endforeach()
+  endif()
+
   get_filename_component(input "${TA_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/${target}")
   if(language STREQUAL "C")
@@ -73,7 +89,7 @@ function(tabulatrix_add_array target)
   # The options as a file that changes only when they do, so that a new
   # option makes the array again with every generator.
   string(REPLACE ";" "\n" options "${args}")
-  file(CONFIGURE OUTPUT "${dir}/${TA_NAME}.options" CONTENT "${options}\n")
+  file(CONFIGURE OUTPUT "${dir}/${TA_NAME}.options" CONTENT "${options}\n" @ONLY)
   add_custom_command(
     OUTPUT "${out}"
     COMMAND Tabulatrix::cli ${args}
@@ -104,13 +120,18 @@ function(tabulatrix_add_array target)
     set(type "unsigned char")
   endif()
   set(includes "")
-  if(type MATCHES "^u?int(_least|_fast)?(8|16|32|64)_t$")
+  # The names of stdint.h, as the program takes them.
+  if(type MATCHES "^(u?int(_least|_fast)?(8|16|32|64)_t|u?intptr_t|u?intmax_t)$")
     set(includes "#include <stdint.h>\n")
   endif()
-  string(TOUPPER "TABULATRIX_${TA_NAME}_H" guard)
+  set(guard "TABULATRIX_${TA_NAME}_H")
   if(TA_STATIC)
     # Static objects are seen only by their own unit: the header is it.
     set(body "#include \"${TA_NAME}.c\"\n")
+    if(TA_LITERAL)
+      # A string that fills its array exactly is C only.
+      set(body "#ifdef __cplusplus\n#error \"${TA_NAME}.h holds C string-literal data: include it from C\"\n#endif\n${body}")
+    endif()
     set_source_files_properties("${out}" PROPERTIES HEADER_FILE_ONLY ON)
   else()
     set(body "extern const ${type} ${TA_NAME}[];\nextern const unsigned long ${TA_NAME}_length;\n")
@@ -120,7 +141,8 @@ function(tabulatrix_add_array target)
     set(body "#ifdef __cplusplus\nextern \"C\" {\n#endif\n${body}#ifdef __cplusplus\n}\n#endif\n")
   endif()
   file(CONFIGURE OUTPUT "${dir}/${TA_NAME}.h"
-       CONTENT "/* Made by tabulatrix_add_array from ${TA_INPUT}. */\n#ifndef ${guard}\n#define ${guard}\n${includes}${body}#endif\n")
+       CONTENT "/* Made by tabulatrix_add_array from ${TA_INPUT}. */\n#ifndef ${guard}\n#define ${guard}\n${includes}${body}#endif\n"
+       @ONLY)
   target_sources(${target} PRIVATE "${out}" "${dir}/${TA_NAME}.h")
   target_include_directories(${target} PRIVATE "${dir}")
 endfunction()

@@ -41,6 +41,14 @@ TEST(Declarations, LiteralIsOctalEscapesInPiecesAndFillsTheArrayExactly) {
                    "  #pragma GCC diagnostic pop", "  #endif"}));
 }
 
+TEST(Declarations, LiteralNeedsACharacterType) {
+  DeclarationSettings d = Literal();
+  d.type = "uint16_t";
+  EXPECT_THROW_MSG(C(d, {1}), ConversionError, "-literal needs a character type such as uint8_t; 'uint16_t' is none");
+  d.type = "int8_t";
+  EXPECT_EQ(C(d, {0x80})[10], "const int8_t My_Array[1] =");
+}
+
 TEST(Declarations, LiteralOfNothingKeepsTheBraces) {
   // A string cannot fill an array of no elements.
   EXPECT_EQ(C(Literal(), {}), (Lines{"const unsigned char My_Array[0] =", "{", "};"}));
@@ -56,7 +64,7 @@ TEST(Declarations, StorageAlignmentSectionTypeAndConstants) {
   d.address = true;
   EXPECT_EQ(C(d, {1, 2}),
             (Lines{"#include <stdint.h>",
-                   "#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L", "_Alignas(16)",
+                   "#if defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L", "_Alignas(16) _Alignas(uint8_t)",
                    "#elif defined(__GNUC__)", "__attribute__((aligned(16)))", "#endif",
                    "#if defined(__GNUC__)", "__attribute__((section(\".rodata.fw\")))", "#endif",
                    "#if defined(__GNUC__)", "__attribute__((unused))", "#endif",
@@ -103,6 +111,8 @@ TEST(Declarations, ValuesAreCheckedWhenTheCommandRuns) {
             "'a b' is no section name; -section: takes one without blanks, quotes or backslashes"},
            {with(&DeclarationSettings::section, ""), "-section: takes a section name, and the text is empty"},
            {with(&DeclarationSettings::type, "char*"), "'char*' is no type name; -type: takes one such as uint8_t"},
+           {with(&DeclarationSettings::type, "int8_t"),
+            "-type:int8_t may not hold the values 0x80 to 0xFF of a brace list; use -literal"},
        }) {
     State state;
     state.ByteImage.Assign(std::vector<std::uint8_t>{1});
