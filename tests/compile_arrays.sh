@@ -47,6 +47,15 @@ int main(void) {
 }
 EOF2
 
+compiles() {  # compiles <what> <file>: without a warning, by both compilers in both standards
+  for cc in gcc clang; do
+    for std in c99 c2x; do
+      "$cc" -std=$std -Wall -Wextra -pedantic -Werror -c "$2" -o "${2%.c}.o" 2> err.txt ||
+        fail "$1: $cc -std=$std: $(head -5 err.txt)"
+    done
+  done
+}
+
 run() {  # run <what> <defines for check.c> <tabulatrix-cli switches...>
   local what=$1 defines=$2
   shift 2
@@ -76,12 +85,7 @@ run "-literal with all the attributes" "-DWITH_LENGTH" -file:data.bin -bin2c -li
   > /dev/null 2>&1 && fail "-address was taken by -bin2c"
 "$cli" -file:data.s37 -input:srec -array:Data -out:static.c -overwrite -mhx2c -literal -static -length -address \
   -align:8 > /dev/null
-for cc in gcc clang; do
-  for std in c99 c2x; do
-    "$cc" -std=$std -Wall -Wextra -pedantic -Werror -c static.c -o static.o 2> err.txt ||
-      fail "-static: $cc -std=$std: $(head -5 err.txt)"
-  done
-done
+compiles "-static" static.c
 echo "compiles without a warning: -static with unused constants"
 
 # Other element types: an alignment below the type's own, signed
@@ -91,12 +95,7 @@ for switches in "-type:uint32_t -align:1" "-type:int8_t -literal" "-type:signed 
   IFS=' ' read -r -a list <<<"$switches"
   if [ "${list[0]}" = "-type:signed" ]; then list=("-type:signed char" "${list[@]:2}"); fi
   "$cli" -file:data.bin -array:Data -out:other.c -overwrite -bin2c "${list[@]}" > /dev/null
-  for cc in gcc clang; do
-    for std in c99 c2x; do
-      "$cc" -std=$std -Wall -Wextra -pedantic -Werror -c other.c -o other.o 2> err.txt ||
-        fail "$switches: $cc -std=$std: $(head -5 err.txt)"
-    done
-  done
+  compiles "$switches" other.c
   echo "compiles without a warning: $switches"
 done
 # A signed character type cannot take the brace list's values above 0x7F.

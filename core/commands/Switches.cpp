@@ -1,5 +1,6 @@
 #include "commands/Switches.h"
 
+#include "base/Text.h"
 #include "commands/CommandTable.h"
 
 namespace {
@@ -42,13 +43,6 @@ const std::vector<Switch>& SwitchTable() {
     return t;
   }();
   return table;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
 }
 
 bool IsBlankOrControl(char c) {

@@ -1,10 +1,10 @@
 #include "generators/Declarations.h"
 
-#include <cstdio>
 #include <regex>
 
 #include "base/Errors.h"
 #include "base/IntParse.h"
+#include "base/Text.h"
 #include "listing/ArrayStyle.h"
 #include "listing/Listing.h"
 
@@ -35,12 +35,6 @@ bool MayBeSigned(const std::string& text) {
 bool IsStdintName(const std::string& text) {
   static const std::regex name("u?int(_least|_fast)?(8|16|32|64)_t|u?intptr_t|u?intmax_t");
   return std::regex_match(text, name);
-}
-
-std::string Hex32(std::uint64_t v, const char* prefix) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%08llX", prefix, static_cast<unsigned long long>(v));
-  return text;
 }
 
 struct Lines {
@@ -139,7 +133,7 @@ void MakeDeclaredCArray(State& state, int spaces, int perLine, const Declaration
       n);
   if (literal) ForGnu(add, {"#pragma GCC diagnostic pop"});
   if (options.length) Constant(add, options, name + "_length", std::to_string(n) + "UL");
-  if (options.address) Constant(add, options, name + "_address", Hex32(state.ImageAddress, "0x") + "UL");
+  if (options.address) Constant(add, options, name + "_address", HexText(state.ImageAddress, 8) + "UL");
 }
 
 void MakeDeclaredPasArray(State& state, int spaces, int perLine, const DeclarationOptions& options) {
@@ -153,5 +147,5 @@ void MakeDeclaredPasArray(State& state, int spaces, int perLine, const Declarati
   state.OutputLines->AddListing(
       Listing::ArrayWithHeader(ArrayStyle::Pascal(), state.ByteImage.View(), header, indent, per), n);
   if (options.length) add(name + "_length = " + std::to_string(n) + ";");
-  if (options.address) add(name + "_address = " + Hex32(state.ImageAddress, "$") + ";");
+  if (options.address) add(name + "_address = " + HexText(state.ImageAddress, 8, "$") + ";");
 }

@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <string>
 #include <utility>
 
 #include "base/Errors.h"
+#include "base/Text.h"
 #include "loaders/InputFile.h"
 #include "loaders/Loaders.h"
 #include "memory/MemoryGuard.h"
@@ -14,16 +14,10 @@ namespace {
 
 constexpr std::string_view kErrorLine = "Error while Load-MHX-File";
 
-std::string Hex32(std::uint64_t v) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(v));
-  return text;
-}
-
 // The line after the error line when the image would take more memory
 // than the guard allows.
 std::string TooLargeLine(const ImageBuilder& builder) {
-  return "The data from " + Hex32(builder.First()) + " to " + Hex32(builder.Last()) + " spans " +
+  return "The data from " + HexText(builder.First(), 8) + " to " + HexText(builder.Last(), 8) + " spans " +
          std::to_string(builder.Size()) + " bytes, more than the memory allows; -range:FIRST,LAST takes a part.";
 }
 

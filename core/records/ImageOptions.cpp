@@ -1,27 +1,14 @@
 #include "records/ImageOptions.h"
 
-#include <cstdio>
-
 #include "base/Errors.h"
 #include "base/IntParse.h"
+#include "base/Text.h"
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 std::string_view TrimBlanks(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
-std::string Hex(std::uint32_t v) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(v));
   return text;
 }
 
@@ -40,7 +27,7 @@ std::uint32_t Address(std::string_view text) {
 ImageOptions ParseRecordSettings(const RecordSettings& settings) {
   ImageOptions options;
   if (settings.input) {
-    const std::string format = Lower(*settings.input);
+    const std::string format = LowerAscii(*settings.input);
     if (format == "mhx")
       options.format = InputFormat::Mhx;
     else if (format == "srec")
@@ -63,7 +50,7 @@ ImageOptions ParseRecordSettings(const RecordSettings& settings) {
       throw ConversionError("'" + *settings.range + "' is no address window; -range: takes FIRST,LAST");
     AddressWindow window{Address(range.substr(0, comma)), Address(range.substr(comma + 1))};
     if (window.first > window.last)
-      throw ConversionError("-range: FIRST " + Hex(window.first) + " lies above LAST " + Hex(window.last));
+      throw ConversionError("-range: FIRST " + HexText(window.first, 1) + " lies above LAST " + HexText(window.last, 1));
     options.window = window;
   }
   return options;

@@ -1,9 +1,9 @@
 #include "records/RecordReaders.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/Errors.h"
+#include "base/Text.h"
 #include "records/HexFields.h"
 
 namespace {
@@ -25,19 +25,15 @@ struct Parsed {
   std::string message;
 };
 
-std::string Printf(const char* format, unsigned long long a, unsigned long long b, unsigned long long c) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
+std::string LineText(std::uint64_t line) { return "Line " + std::to_string(line) + ": "; }
 
 std::string LengthFault(std::uint64_t line, const char* field, unsigned count, std::size_t length) {
-  return "Line " + std::to_string(line) + ": the " + field + " " + Printf("0x%02llX", count, 0, 0) +
+  return LineText(line) + "the " + field + " " + HexText(count, 2) +
          " does not match the line's length of " + std::to_string(length) + " characters.";
 }
 
 std::string ChecksumFault(std::uint64_t line, unsigned found, unsigned expected) {
-  return Printf("Line %llu: the checksum is 0x%02llX, the record's bytes give 0x%02llX.", line, found, expected);
+  return LineText(line) + "the checksum is " + HexText(found, 2) + ", the record's bytes give " + HexText(expected, 2) + ".";
 }
 
 // Reads n data bytes from column `col`, fast where all are whole digits.
@@ -74,8 +70,8 @@ bool CountFits(unsigned count, unsigned addressBytes, std::size_t length, std::u
   if (length != 4 + 2 * std::size_t{count})
     p.message = LengthFault(number, "count", count, length);
   else if (count < addressBytes + 1)
-    p.message = Printf("Line %llu: the count 0x%02llX leaves no room for an address of %llu bytes and the checksum.",
-                       number, count, addressBytes);
+    p.message = LineText(number) + "the count " + HexText(count, 2) + " leaves no room for an address of " +
+                std::to_string(addressBytes) + " bytes and the checksum.";
   else
     p.kind = Parsed::Data;
   return p.kind == Parsed::Data;
@@ -170,7 +166,7 @@ Parsed IntelHex(std::string_view line, std::size_t length, std::uint64_t number,
     case 0x05: break;  // start addresses: checked under -verify, then skipped
     default:
       p.kind = Parsed::BadType;
-      p.message = Printf("Line %llu: 0x%02llX is not a record type of Intel HEX.", number, type, 0);
+      p.message = LineText(number) + HexText(type, 2) + " is not a record type of Intel HEX.";
       return p;
   }
   p.record = p.kind;

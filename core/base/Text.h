@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The text services the messages and switches share.
+
+// A to Z lower-cased, every other byte kept.
+std::string LowerAscii(std::string_view text);
+
+// `value` in upper-case hexadecimal with at least `digits` digits, after
+// `prefix`: HexText(0x3F, 2) is "0x3F", HexText(0x100, 8, "$") "$00000100".
+std::string HexText(std::uint64_t value, int digits, std::string_view prefix = "0x");
