@@ -359,9 +359,12 @@ void TForm1::Guarded(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& e) {
-    // The box keeps the message as it is; a file error names its file under it.
+    // The box keeps the message as it is; a file error names its file under
+    // it, a record's bad field its file and line.
     const auto* io = dynamic_cast<const InOutError*>(&e);
-    reportError_(DecodeUserText(WithFullStop(ErrorMessage(e))), io ? DecodeUserText(io->FileName()) : QString());
+    const auto* conversion = dynamic_cast<const ConversionError*>(&e);
+    const std::string place = io ? io->FileName() : conversion ? conversion->Place() : std::string();
+    reportError_(DecodeUserText(WithFullStop(ErrorMessage(e))), DecodeUserText(place));
   } catch (...) {
     reportError_(QStringLiteral("Unknown error."), QString());
   }

@@ -6,7 +6,7 @@
 
 
 InOutError::InOutError(int errorCode, std::string fileName)
-    : std::runtime_error(IoErrorText(errorCode)), fileName_(std::move(fileName)) {}
+    : std::runtime_error(IoErrorText(errorCode)), fileName_(std::move(fileName)), code_(errorCode) {}
 
 InOutError::InOutError(const std::string& message, std::string fileName)
     : std::runtime_error(message), fileName_(std::move(fileName)) {}
@@ -21,4 +21,11 @@ std::string ErrorMessage(const std::exception& e) {
 std::string WithFullStop(std::string message) {
   if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   return message;
+}
+
+std::string ConsoleErrorMessage(const std::exception& e) {
+  std::string message = ErrorMessage(e);
+  const auto* io = dynamic_cast<const InOutError*>(&e);
+  const std::string words = io && io->Code() != 0 && message == IoErrorText(io->Code()) ? IoErrorWords(io->Code()) : "";
+  return words.empty() ? WithFullStop(message) : message + " (" + words + ").";
 }

@@ -12,9 +12,14 @@ class ConversionError : public std::runtime_error {
  public:
   explicit ConversionError(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
   const std::string& Message() const { return message_; }
+  // Where the text stood, as "file:line" (a record's field); empty for the
+  // number fields.
+  const std::string& Place() const { return place_; }
+  void SetPlace(std::string place) { place_ = std::move(place); }
 
  private:
   std::string message_;
+  std::string place_;
 };
 
 // A file that exists but cannot be opened, read or written. The message is
@@ -27,9 +32,12 @@ class InOutError : public std::runtime_error {
   // would lose.
   InOutError(const std::string& message, std::string fileName);
   const std::string& FileName() const { return fileName_; }
+  // The system's error code; 0 for a message of the program's own.
+  int Code() const { return code_; }
 
  private:
   std::string fileName_;
+  int code_ = 0;
 };
 
 // Memory ran out, or a result would be far larger than memory can hold.
@@ -42,6 +50,16 @@ class OutOfMemoryError : public std::runtime_error {
 // or "I/O error <code>" for a system error code (errno, or a Windows code);
 // each system's table stands in core/platform.
 std::string IoErrorText(int errorCode);
+
+// The message as a console prints it, with the error report's full stop:
+// where the text is a bare "I/O error <code>", fixed English words for the
+// codes users meet follow in parentheses ("I/O error 36 (file name too
+// long)."). Not the C library's text, which follows the locale.
+std::string ConsoleErrorMessage(const std::exception& e);
+
+// The words for a system error code that IoErrorText gives only as a
+// number; empty for the others. Each system's table stands in core/platform.
+std::string IoErrorWords(int errorCode);
 
 // The message of any exception as the user sees it (std::bad_alloc is
 // "Out of memory").

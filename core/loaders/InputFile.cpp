@@ -1,5 +1,6 @@
 #include "loaders/InputFile.h"
 
+#include <cstring>
 #include <new>
 
 #include "base/Errors.h"
@@ -18,10 +19,12 @@ std::uint64_t InputFile::Size() const { return sys::InputSize(fd_, name_); }
 
 std::size_t InputFile::Read(void* buffer, std::size_t n) { return sys::ReadInput(fd_, buffer, n, name_); }
 
-std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer) {
-  std::size_t size = 0;
+std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer, std::size_t size) {
   for (;;) {
     if (size == buffer.Capacity()) {
+      char probe[4096];
+      const std::size_t got = file.Read(probe, sizeof probe);
+      if (got == 0) return size;
       std::size_t more = buffer.Capacity() < (1U << 20) ? (1U << 20) : buffer.Capacity() * 2;
       // An input that never ends stops here, not when memory is gone.
       EnsureMemoryFor(more);
@@ -30,9 +33,18 @@ std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer) {
       } catch (const std::bad_alloc&) {
         throw OutOfMemoryError();
       }
+      std::memcpy(buffer.Data() + size, probe, got);
+      size += got;
     }
     std::size_t got = file.Read(buffer.Data() + size, buffer.Capacity() - size);
     if (got == 0) return size;
     size += got;
   }
+}
+
+std::string MissingInputNote(const std::string& name) {
+  if (name.empty()) return "no input file is named; -file:NAME names it.";
+  const int error = sys::MissingFileError(name);
+  if (error == sys::kIsFolder) return name + ": Is a folder.";
+  return name + ": " + ConsoleErrorMessage(InOutError(error, name));
 }

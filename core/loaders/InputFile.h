@@ -29,7 +29,13 @@ class InputFile {
   bool regular_ = false;
 };
 
-// Reads the rest of the file into `buffer`, growing it; returns the number
-// of bytes. Throws OutOfMemoryError when the input outgrows the memory
-// guard, so an endless input ends too.
-std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer);
+// Reads the rest of the file into `buffer` after the `size` bytes it holds,
+// growing it; returns the number of bytes. A buffer that is full is grown
+// only when a read shows more to come, so a file read into room of its
+// size takes no more. Throws OutOfMemoryError when the input outgrows the
+// memory guard, so an endless input ends too.
+std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer, std::size_t size = 0);
+
+// The console's line on an input that is no existing file, naming it:
+// "boot.bin: File not found.", "fw: Is a folder.".
+std::string MissingInputNote(const std::string& name);

@@ -16,7 +16,7 @@
 
 namespace sys::store {
 
-const Error kBusy = ERROR_SHARING_VIOLATION, kTooBig = ERROR_DISK_FULL, kNoRoom = ERROR_DISK_FULL,
+const Error kBusy = ERROR_SHARING_VIOLATION, kTooBig = ERROR_FILE_TOO_LARGE, kNoRoom = ERROR_DISK_FULL,
             kExists = ERROR_ALREADY_EXISTS;
 // The console's handler runs on a thread of its own.
 const bool kStopsOnOtherThread = true;
@@ -95,9 +95,12 @@ Look LookAt(const std::string& name) {
   // Devices (NUL, CON, COM1) have no attributes but open.
   HANDLE probe = ::CreateFileW(FileName(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Where the open fails too, its code is the one to give: the look-up's
+  // may name something else (a device name in a missing folder).
+  const DWORD opened = probe == INVALID_HANDLE_VALUE ? ::GetLastError() : 0;
   const bool device = probe != INVALID_HANDLE_VALUE && ::GetFileType(probe) != FILE_TYPE_DISK;
   if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
-  return device ? Look{Kind::Stream} : Look{Kind::Refused, static_cast<Error>(error)};
+  return device ? Look{Kind::Stream} : Look{Kind::Refused, static_cast<Error>(opened ? opened : error)};
 }
 
 Error TargetOf(const std::string& name, Name& target) {

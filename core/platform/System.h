@@ -35,6 +35,10 @@ void WriteStandard(int stream, std::string_view bytes);
 
 // True for an existing file that is not a directory.
 bool IsExistingFile(const std::string& name);
+// Why IsExistingFile said false: kIsFolder, or the system's error code of
+// looking the name up.
+constexpr int kIsFolder = -1;
+int MissingFileError(const std::string& name);
 
 // A file open for reading; -1 is none.
 using Handle = std::intptr_t;

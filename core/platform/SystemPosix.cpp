@@ -41,6 +41,13 @@ bool IsExistingFile(const std::string& name) {
   return !name.empty() && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+int MissingFileError(const std::string& name) {
+  struct stat st;
+  if (name.empty()) return ENOENT;
+  if (::stat(name.c_str(), &st) != 0) return errno;
+  return S_ISDIR(st.st_mode) ? kIsFolder : ENOENT;
+}
+
 OpenedInput OpenInput(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw InOutError(errno, name);
@@ -163,12 +170,37 @@ std::string IoErrorText(int errorCode) {
       return "File access denied";
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
       return "Disk full";
     case EMFILE:
     case ENFILE:
       return "Too many open files";
     default:
       return "I/O error " + std::to_string(errorCode);
+  }
+}
+
+std::string IoErrorWords(int errorCode) {
+  switch (errorCode) {
+    case ENAMETOOLONG: return "file name too long";
+    case ELOOP: return "too many symbolic links";
+    case EFBIG: return "file too large";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EIO: return "input/output error";
+    case EBUSY: return "device or resource busy";
+    case EAGAIN: return "the file is locked";
+    case ENXIO: return "no such device or address";
+    case ENODEV: return "no such device";
+    case EXDEV: return "another file system";
+    case EMLINK: return "too many links";
+    case EINVAL: return "invalid argument";
+    case EOVERFLOW: return "value too large";
+    case ENOMEM: return "out of memory";
+    case ESPIPE: return "the file cannot seek";
+    case EPIPE: return "broken pipe";
+    case EOPNOTSUPP: return "not supported by the file system";
+    case ENOLCK: return "no locks available";
+    case ESTALE: return "stale file handle";
+    case EINTR: return "interrupted";
+    default: return {};
   }
 }

@@ -87,8 +87,25 @@ void PrepareProcess() {
 std::vector<std::string> ProgramArguments(int, char**) {
   // The command line as typed, in UTF-16: argv has it in the ANSI code
   // page, where letters outside it are lost.
-  std::vector<std::string> args = SplitCommandLine(win32::Utf8(::GetCommandLineW()));
+  const std::wstring line = ::GetCommandLineW();
+  std::vector<std::string> args = SplitCommandLine(win32::Utf8(line));
   if (!args.empty()) args.erase(args.begin());
+  // A lone surrogate has no UTF-8 form: it became U+FFFD, and the argument
+  // would name another file. Refused, shown as well as it can be.
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const bool high = line[i] >= 0xD800 && line[i] <= 0xDBFF;
+    const bool low = line[i] >= 0xDC00 && line[i] <= 0xDFFF;
+    if (high && i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (!high && !low) continue;
+    for (const std::string& arg : args)
+      if (arg.find("\xEF\xBF\xBD") != std::string::npos)
+        throw InOutError("The argument holds a lone surrogate (half of a UTF-16 pair), which no name can carry exactly",
+                         arg);
+    break;
+  }
   return args;
 }
 
@@ -111,6 +128,13 @@ bool IsExistingFile(const std::string& name) {
   if (name.empty()) return false;
   DWORD attributes = ::GetFileAttributesW(FileName(name).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int MissingFileError(const std::string& name) {
+  if (name.empty()) return ERROR_FILE_NOT_FOUND;
+  DWORD attributes = ::GetFileAttributesW(FileName(name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return static_cast<int>(::GetLastError());
+  return attributes & FILE_ATTRIBUTE_DIRECTORY ? kIsFolder : ERROR_FILE_NOT_FOUND;
 }
 
 OpenedInput OpenInput(const std::string& name) {
@@ -178,5 +202,37 @@ std::string IoErrorText(int errorCode) {
       return "Too many open files";
     default:
       return "I/O error " + std::to_string(errorCode);
+  }
+}
+
+std::string IoErrorWords(int errorCode) {
+  switch (errorCode) {
+    case ERROR_INVALID_NAME: return "the name is not valid";
+    case ERROR_BAD_PATHNAME: return "the path is not valid";
+    case ERROR_FILENAME_EXCED_RANGE: return "file name too long";
+    case ERROR_DIRECTORY: return "the folder name is not valid";
+    case ERROR_SHARING_VIOLATION: return "the file is in use";
+    case ERROR_LOCK_VIOLATION: return "the file is locked";
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return "the file exists";
+    case ERROR_INVALID_DRIVE: return "no such drive";
+    case ERROR_WRITE_PROTECT: return "the medium is write-protected";
+    case ERROR_NOT_READY: return "the device is not ready";
+    case ERROR_BAD_NETPATH: return "network path not found";
+    case ERROR_BAD_NET_NAME: return "network name not found";
+    case ERROR_FILE_TOO_LARGE: return "file too large";
+    case ERROR_BROKEN_PIPE: return "broken pipe";
+    case ERROR_NO_DATA: return "the pipe is being closed";
+    case ERROR_NOT_SUPPORTED: return "not supported";
+    case ERROR_INVALID_PARAMETER: return "invalid parameter";
+    case ERROR_CANT_RESOLVE_FILENAME: return "too many symbolic links";
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return "out of memory";
+    case ERROR_NOT_SAME_DEVICE: return "another drive";
+    case ERROR_DEV_NOT_EXIST: return "the device does not exist";
+    case ERROR_BAD_DEV_TYPE: return "the device type is not valid";
+    case ERROR_INVALID_HANDLE: return "invalid handle";
+    case ERROR_CRC: return "data error (cyclic redundancy check)";
+    default: return {};
   }
 }

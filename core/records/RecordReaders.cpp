@@ -25,15 +25,13 @@ struct Parsed {
   std::string message;
 };
 
-std::string LineText(std::uint64_t line) { return "Line " + std::to_string(line) + ": "; }
-
-std::string LengthFault(std::uint64_t line, const char* field, unsigned count, std::size_t length) {
-  return LineText(line) + "the " + field + " " + HexText(count, 2) +
-         " does not match the line's length of " + std::to_string(length) + " characters.";
+std::string LengthFault(const char* field, unsigned count, std::size_t length) {
+  return std::string("the ") + field + " " + HexText(count, 2) + " does not match the line's length of " +
+         std::to_string(length) + " characters.";
 }
 
-std::string ChecksumFault(std::uint64_t line, unsigned found, unsigned expected) {
-  return LineText(line) + "the checksum is " + HexText(found, 2) + ", the record's bytes give " + HexText(expected, 2) + ".";
+std::string ChecksumFault(unsigned found, unsigned expected) {
+  return "the checksum is " + HexText(found, 2) + ", the record's bytes give " + HexText(expected, 2) + ".";
 }
 
 // Reads n data bytes from column `col`, fast where all are whole digits.
@@ -65,12 +63,12 @@ bool ReadChecksum(std::string_view line, std::size_t col, unsigned& value, Parse
 
 // -verify: the count against the line, and room for the address and the
 // checksum in it.
-bool CountFits(unsigned count, unsigned addressBytes, std::size_t length, std::uint64_t number, Parsed& p) {
+bool CountFits(unsigned count, unsigned addressBytes, std::size_t length, Parsed& p) {
   p.kind = Parsed::BadRecord;
   if (length != 4 + 2 * std::size_t{count})
-    p.message = LengthFault(number, "count", count, length);
+    p.message = LengthFault("count", count, length);
   else if (count < addressBytes + 1)
-    p.message = LineText(number) + "the count " + HexText(count, 2) + " leaves no room for an address of " +
+    p.message = "the count " + HexText(count, 2) + " leaves no room for an address of " +
                 std::to_string(addressBytes) + " bytes and the checksum.";
   else
     p.kind = Parsed::Data;
@@ -80,7 +78,7 @@ bool CountFits(unsigned count, unsigned addressBytes, std::size_t length, std::u
 // -verify on an S-record that carries no data (S0, S5 to S9, and S3 where it
 // is not read): its count and checksum all the same, as a damaged file is
 // one to refuse.
-Parsed CheckedSkip(std::string_view line, std::size_t length, std::uint64_t number, std::uint8_t* data) {
+Parsed CheckedSkip(std::string_view line, std::size_t length, std::uint8_t* data) {
   Parsed p;
   unsigned addressBytes = 0;
   switch (line[1]) {
@@ -91,7 +89,7 @@ Parsed CheckedSkip(std::string_view line, std::size_t length, std::uint64_t numb
   }
   unsigned count = 0;
   if (!ReadChecksum(line, 3, count, p)) return p;
-  if (!CountFits(count, addressBytes, length, number, p)) return p;
+  if (!CountFits(count, addressBytes, length, p)) return p;
   if (!ReadData(line, 5, count, data, p)) return p;
   unsigned sum = count;
   for (unsigned k = 0; k + 1 < count; ++k) sum += data[k];
@@ -99,13 +97,13 @@ Parsed CheckedSkip(std::string_view line, std::size_t length, std::uint64_t numb
   p.kind = Parsed::Skip;
   if (data[count - 1] != expected) {
     p.kind = Parsed::BadRecord;
-    p.message = ChecksumFault(number, data[count - 1], expected);
+    p.message = ChecksumFault(data[count - 1], expected);
   }
   return p;
 }
 
 // S1, S2 (and with -input:srec S3) records. `data` null: the header only.
-Parsed SRecord(std::string_view line, std::size_t length, std::uint64_t number, const ImageOptions& options,
+Parsed SRecord(std::string_view line, std::size_t length, const ImageOptions& options,
                std::uint8_t* data) {
   Parsed p;
   if (line.size() < 2 || line[0] != 'S') return p;
@@ -117,7 +115,7 @@ Parsed SRecord(std::string_view line, std::size_t length, std::uint64_t number, 
   else if (line[1] == '3' && options.format == InputFormat::Srec)
     addressBytes = 4;
   else
-    return options.verify && data ? CheckedSkip(line, length, number, data) : p;
+    return options.verify && data ? CheckedSkip(line, length, data) : p;
   // Fields left to right, so a bad one is the first bad one of the line.
   const unsigned count = hex::Field(line, 3);
   unsigned sum = count;
@@ -131,7 +129,7 @@ Parsed SRecord(std::string_view line, std::size_t length, std::uint64_t number, 
   p.address = address;
   p.n = (count - addressBytes - 1) & 0xFF;
   if (!data) return p;
-  if (options.verify && !CountFits(count, addressBytes, length, number, p)) return p;
+  if (options.verify && !CountFits(count, addressBytes, length, p)) return p;
   const std::size_t dataCol = 5 + 2 * addressBytes;
   if (!ReadData(line, dataCol, p.n, data, p)) return p;
   if (options.verify) {
@@ -141,7 +139,7 @@ Parsed SRecord(std::string_view line, std::size_t length, std::uint64_t number, 
     const unsigned expected = ~sum & 0xFF;
     if (checksum != expected) {
       p.kind = Parsed::BadRecord;
-      p.message = ChecksumFault(number, checksum, expected);
+      p.message = ChecksumFault(checksum, expected);
     }
   }
   return p;
@@ -149,7 +147,7 @@ Parsed SRecord(std::string_view line, std::size_t length, std::uint64_t number, 
 
 // Intel HEX. The base records are read whole in any case: the extent needs
 // them.
-Parsed IntelHex(std::string_view line, std::size_t length, std::uint64_t number, const ImageOptions& options,
+Parsed IntelHex(std::string_view line, std::size_t length, const ImageOptions& options,
                 std::uint8_t* data) {
   Parsed p;
   if (line.empty() || line[0] != ':') return p;
@@ -166,7 +164,7 @@ Parsed IntelHex(std::string_view line, std::size_t length, std::uint64_t number,
     case 0x05: break;  // start addresses: checked under -verify, then skipped
     default:
       p.kind = Parsed::BadType;
-      p.message = LineText(number) + HexText(type, 2) + " is not a record type of Intel HEX.";
+      p.message = HexText(type, 2) + " is not a record type of Intel HEX.";
       return p;
   }
   p.record = p.kind;
@@ -182,7 +180,7 @@ Parsed IntelHex(std::string_view line, std::size_t length, std::uint64_t number,
   }
   if (length != 11 + 2 * std::size_t{count}) {
     p.kind = Parsed::BadRecord;
-    p.message = LengthFault(number, "length", count, length);
+    p.message = LengthFault("length", count, length);
     return p;
   }
   if (!ReadData(line, 10, count, data, p)) return p;
@@ -193,7 +191,7 @@ Parsed IntelHex(std::string_view line, std::size_t length, std::uint64_t number,
   const unsigned expected = (0x100 - (sum & 0xFF)) & 0xFF;
   if (checksum != expected) {
     p.kind = Parsed::BadRecord;
-    p.message = ChecksumFault(number, checksum, expected);
+    p.message = ChecksumFault(checksum, expected);
     return p;
   }
   p.kind = p.record;
@@ -215,28 +213,42 @@ ScanResult ReadRecords(LineReader& reader, const ImageOptions& options, ImageBui
     std::uint8_t* bytes = result.late == ScanResult::Late::None ? data : nullptr;
     Parsed p;
     try {
-      p = parse(line, reader.FullLength(line), reader.LineNumber(), options, bytes);
-    } catch (const ConversionError&) {
-      if (!std::memchr(line.data(), '\r', line.size())) throw;
-      p.kind = Parsed::BadField;
-    }
-    // A CR that ends no line belongs to no field: a line that does not read
-    // as a record is read again without its CRs.
-    if (!Accepted(p) && std::memchr(line.data(), '\r', line.size()))
-    {
-      const std::string_view stripped = reader.Stripped(line);
-      p = parse(stripped, reader.FullLength(stripped), reader.LineNumber(), options, bytes);
+      try {
+        p = parse(line, reader.FullLength(line), options, bytes);
+      } catch (const ConversionError&) {
+        if (!std::memchr(line.data(), '\r', line.size())) throw;
+        p.kind = Parsed::BadField;
+      }
+      // A CR that ends no line belongs to no field: a line that does not
+      // read as a record is read again without its CRs.
+      if (!Accepted(p) && std::memchr(line.data(), '\r', line.size())) {
+        const std::string_view stripped = reader.Stripped(line);
+        p = parse(stripped, reader.FullLength(stripped), options, bytes);
+      }
+    } catch (ConversionError& e) {
+      e.SetPlace(std::to_string(reader.LineNumber()));
+      throw;
     }
     switch (p.kind) {
-      case Parsed::Skip: break;
+      case Parsed::Skip:
+        // What another format would read, so that a console can say so.
+        if (options.format == InputFormat::Mhx && !line.empty()) {
+          if (line[0] == ':') ++result.intelHexLines;
+          if (line.size() >= 2 && line[0] == 'S' && line[1] == '3') ++result.skippedS3;
+        }
+        break;
       case Parsed::Data: builder.Add(base + p.address, bytes, p.n); break;
       case Parsed::Base: base = p.address; break;
       case Parsed::End: return result;
-      case Parsed::BadType: result.failure = p.message; return result;
+      case Parsed::BadType:
+        result.failure = p.message;
+        result.failureLine = reader.LineNumber();
+        return result;
       case Parsed::BadField:
       case Parsed::BadRecord:
         result.late = p.kind == Parsed::BadField ? ScanResult::Late::BadField : ScanResult::Late::BadRecord;
         result.lateMessage = p.message;
+        result.lateLine = reader.LineNumber();
         // What its header says still counts.
         if (p.record == Parsed::Data) builder.Add(base + p.address, nullptr, p.n);
         if (p.record == Parsed::Base) base = p.address;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listing/DeclarationSettings.h"
 #include "listing/TextLines.h"
@@ -25,6 +26,22 @@ struct ConversionSettings {
   std::string ValuesPerLine{kInitialValuesPerLine};
 };
 
+// What a console says on standard error beside a command's lines, each line
+// naming its file, compilers' way ("boot.hex:5: ..."): why a load failed,
+// or what it left unread. The window's log keeps the lines it always had.
+struct Diagnostics {
+  // The last lines of OutputLines that `lines` stand for on a console (a
+  // reason line "Line 5: ..." given there with its file): left out when
+  // the console prints the failure.
+  std::size_t replacedLines = 0;
+  std::vector<std::string> lines;
+
+  void Clear() {
+    replacedLines = 0;
+    lines.clear();
+  }
+};
+
 // The program-wide state, in one object so that each front end (and each
 // test) owns a fresh one.
 struct State {
@@ -43,9 +60,11 @@ struct State {
   DeclarationSettings Declarations;
   // The address of ByteImage's first byte (0 for a binary file).
   std::uint64_t ImageAddress = 0;
+  // The last command's account for a console; emptied with OutputLines.
+  Diagnostics Notes;
   LogArea* Log;
 
-  // Empties OutputLines. A list that a log area still shows is left to it
+  // Empties OutputLines (and Notes). A list that a log area still shows is left to it
   // and replaced by a new one.
   void EmptyOutputLines();
 

@@ -116,7 +116,11 @@ class OutputStore::Impl {
   [[noreturn]] void FailLosing(Lost what) {
     throw InOutError(std::string("Writing would lose the file's ") + what, name_);
   }
+  // A scratch copy that failed: its folder is named, since the target's
+  // disk may have room enough; but a size limit is the process's, not the
+  // folder's, and the target is what it keeps from being written.
   [[noreturn]] void FailScratch(Error error, const char* what) {
+    if (error == kTooBig) Fail(error);
     throw InOutError(error, Shown(ScratchFolder()) + " (" + what + " of " + name_ + ")");
   }
   void Arm(int kind);
@@ -277,7 +281,6 @@ File OutputStore::Impl::CreateScratchFile(bool withOldText) {
     Close(scratch);
     if (first == 0) first = error;
   }
-  // Named, since the target's disk may have room enough.
   FailScratch(first, withOldText ? "old text" : "new text");
 }
 

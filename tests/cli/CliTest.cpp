@@ -30,12 +30,22 @@ struct Cli : testing::Test {
 };
 
 TEST_F(Cli, HelpGoesToStandardOutput) {
-  for (std::vector<std::string> args :
-       {std::vector<std::string>{}, {""}, {"-h"}, {"-H", "-bin2c", "-file:a.bin"}, {"", "-h", ""}}) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"-h"}, {"-H", "-bin2c", "-file:a.bin"}, {"", "-h", ""}}) {
     CliRun run = RunCli(dir, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, HelpText());
     EXPECT_EQ(run.err, "");
+  }
+}
+
+// No arguments is a call without a command: the usage on standard error,
+// status 2, as for any run that names no command.
+TEST_F(Cli, NoArgumentsIsAUsageError) {
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {""}, {"-file:a.bin"}}) {
+    CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, HelpText());
   }
 }
 
@@ -160,7 +170,7 @@ TEST_F(Cli, ExpectedFailuresPrintTheirLineWithStatusOne) {
   for (const char* mode : {"-bin2c", "-overwrite"}) {
     CliRun missing = RunCli(dir, {"-file:none.bin", "-out:x.c", "-bin2c", mode});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, Console("Error while Load-Bin-File\n"));
+    EXPECT_EQ(missing.err, Console("Error while Load-Bin-File\ntabulatrix-cli: none.bin: File not found.\n"));
     EXPECT_EQ(ReadFile(dir.Path("x.c")), "good");
   }
   WriteFile(dir.Path("none.mhx"), "S0030000FC\r\nS9030000FC\r\n");
@@ -175,7 +185,53 @@ TEST_F(Cli, ExpectedFailuresPrintTheirLineWithStatusOne) {
 
   CliRun noMhx = RunCli(dir, {"-file:missing.mhx", "-mhx2c"});
   EXPECT_EQ(noMhx.status, 1);
-  EXPECT_EQ(noMhx.err, Console("Error while Load-MHX-File\n"));
+  EXPECT_EQ(noMhx.err, Console("Error while Load-MHX-File\ntabulatrix-cli: missing.mhx: File not found.\n"));
+}
+
+// What a load met, on standard error in a compiler's form: the file, the
+// line where a record is at fault, and what the default rule left unread.
+// The result and the status stay as they were.
+TEST_F(Cli, RecordFaultsAndSkippedRecordsNameTheFile) {
+  const std::string s1 = "S1130000000102030405060708090A0B0C0D0E0F74\n";
+  const std::string s3 = "S3150000001000112233445566778899AABBCCDDEEFF01\n";
+  WriteFile(dir.Path("mix.s19"), s1 + s3);
+  WriteFile(dir.Path("mix2.s19"), s1 + s3 + s3);
+  WriteFile(dir.Path("only3.s37"), s3 + s3);
+  WriteFile(dir.Path("fw.hex"), ":0400000001020304F2\n:00000001FF\n");
+  WriteFile(dir.Path("sum.s19"), s1 + "S1130010000102030405060708090A0B0C0D0E0F75\n");
+  WriteFile(dir.Path("field.hex"), ":0400000001020304F2\n:0$4-000001FF\n");
+  WriteFile(dir.Path("type.hex"), ":0400000001020304F2\n:00000007F9\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string size = {};  // of the array made
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-file:mix.s19", "-mhx2c"}, 0, "tabulatrix-cli: mix.s19: 1 S3 record skipped; -input:srec reads it.\n",
+            "[16]"},
+           {{"-file:mix2.s19", "-mhx2pas"}, 0,
+            "tabulatrix-cli: mix2.s19: 2 S3 records skipped; -input:srec reads them.\n", "[1..16]"},
+           {{"-file:mix.s19", "-input:srec", "-mhx2c"}, 0, "", "[32]"},
+           {{"-file:only3.s37", "-mhx2c"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: only3.s37: 2 S3 records skipped; -input:srec reads them.\n"},
+           {{"-file:fw.hex", "-mhx2c"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: fw.hex: no S1 or S2 records; the file is Intel HEX: "
+            "-input:ihex reads it.\n"},
+           {{"-file:sum.s19", "-verify", "-mhx2c"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: sum.s19:2: the checksum is 0x75, the record's bytes give "
+            "0x64.\n"},
+           {{"-file:field.hex", "-input:ihex", "-mhx2c"}, 1,
+            "tabulatrix-cli: field.hex:2: '$0$' is not a valid integer value.\n"},
+           {{"-file:type.hex", "-input:IHEX", "-mhx2bin", "-out:x.bin"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: type.hex:2: 0x07 is not a record type of Intel HEX.\n"},
+       }) {
+    CliRun run = RunCli(dir, c.args);
+    EXPECT_EQ(run.status, c.status) << c.args[0];
+    EXPECT_EQ(run.err, Console(c.err)) << c.args[0];
+    EXPECT_NE(run.out.find(c.size), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("x.bin")));
 }
 
 TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
@@ -193,7 +249,7 @@ TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
            {{"-file:a.bin", "-out:.", "-bin2c"}, "tabulatrix-cli: .: File access denied.\n"},
            // A field's text is quoted whole, a NUL byte in it too.
            {{"-file:zeros.mhx", "-out:keep.c", "-mhx2c"},
-            std::string("tabulatrix-cli: '$") + '\0' + "1' is not a valid integer value.\n"},
+            std::string("tabulatrix-cli: zeros.mhx:1: '$") + '\0' + "1' is not a valid integer value.\n"},
        }) {
     CliRun run = RunCli(dir, c.args);
     EXPECT_EQ(run.status, 1) << c.err;

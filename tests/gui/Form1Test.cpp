@@ -666,6 +666,22 @@ class Form1Test : public QObject {
     QCOMPARE(h.files.last(), QString());
   }
 
+  // A record's field that is no number: the message as ever, its file and
+  // line under it; the log keeps the Part's lines, no file named there.
+  void recordErrorsNameTheFileAndLine() {
+    Harness h;
+    h.Start();
+    WriteBytes(Path("bad.mhx"), "S1130000000102030405060708090A0B0C0D0E0F74\nS1050010$4-00\n");
+    h.form.Edit_InputFile->setText(Path("bad.mhx"));
+    QTest::mouseClick(h.form.Button_Mhx2c, Qt::LeftButton);
+    QCOMPARE(h.errors, QStringList{"'$$4' is not a valid integer value."});
+    QCOMPARE(h.files, QStringList{Path("bad.mhx") + ":2"});
+    // A missing input keeps the Part's line alone in the log.
+    h.form.Edit_InputFile->setText(Path("none.bin"));
+    QTest::mouseClick(h.form.Button_Bin2c, Qt::LeftButton);
+    QCOMPARE(LogLines(h.form), QStringList{"Error while Load-Bin-File"});
+  }
+
   void longFileNamesShowWholeInTheirTooltip() {
     TForm1 form;
     form.Edit_InputFile->setText("short.bin");

@@ -33,7 +33,8 @@ TEST_P(PartialWrites, LeaveTheOutputFileByteIdentical) {
   // The limit lets the write start, then stops it part way.
   CliRun run = RunCli(dir, GetParam().args, CliOptions{.fileSize = 4096});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tabulatrix-cli: out: Disk full.\n");
+  // A size limit is no full disk.
+  EXPECT_EQ(run.err, "tabulatrix-cli: out: I/O error 27 (file too large).\n");
   EXPECT_EQ(ReadFile(dir.Path("out")), before);
   // Nothing is left beside it.
   std::size_t entries = 0;
@@ -64,7 +65,7 @@ TEST_F(Faults, Mhx2binPartialWriteLeavesTheFile) {
     if (std::string(mode) == "-overwrite") args.push_back(mode);
     CliRun run = RunCli(dir, args, CliOptions{.fileSize = 10000});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "tabulatrix-cli: out.bin: Disk full.\n");
+    EXPECT_EQ(run.err, "tabulatrix-cli: out.bin: I/O error 27 (file too large).\n");
     EXPECT_EQ(ReadFile(dir.Path("out.bin")), "before");
   }
 }
@@ -72,9 +73,9 @@ TEST_F(Faults, Mhx2binPartialWriteLeavesTheFile) {
 TEST_F(Faults, NamesThatAreDirectories) {
   CliRun input = RunCli(dir, {"-file:.", "-bin2c"});
   EXPECT_EQ(input.status, 1);
-  EXPECT_EQ(input.err, "Error while Load-Bin-File\n");
+  EXPECT_EQ(input.err, "Error while Load-Bin-File\ntabulatrix-cli: .: Is a folder.\n");
   CliRun mhx = RunCli(dir, {"-file:/", "-mhx2pas"});
-  EXPECT_EQ(mhx.err, "Error while Load-MHX-File\n");
+  EXPECT_EQ(mhx.err, "Error while Load-MHX-File\ntabulatrix-cli: /: Is a folder.\n");
   CliRun output = RunCli(dir, {"-file:w.mhx", "-out:/tmp", "-mhx2bin"});
   EXPECT_EQ(output.status, 1);
   EXPECT_EQ(output.err, "tabulatrix-cli: /tmp: File access denied.\n");
@@ -95,7 +96,7 @@ TEST_F(Faults, InputsThatFailToRead) {
   for (const char* command : {"-bin2c", "-mhx2c"}) {
     CliRun run = RunCli(dir, {"-file:/proc/self/mem", command});
     EXPECT_EQ(run.status, 1) << command;
-    EXPECT_EQ(run.err, "tabulatrix-cli: /proc/self/mem: I/O error 5.\n") << command;
+    EXPECT_EQ(run.err, "tabulatrix-cli: /proc/self/mem: I/O error 5 (input/output error).\n") << command;
   }
 }
 
@@ -182,6 +183,20 @@ TEST_F(Faults, GibibyteInputConvertsOrFailsClearly) {
 }
 
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer cannot start within an address space limit
+// A binary input larger than the memory the process may have: the Part's
+// line, and the cause beside it.
+TEST_F(Faults, BinaryInputBeyondMemoryNamesTheCause) {
+  {
+    std::ofstream big(dir.Path("big.bin"), std::ios::binary);
+    big.seekp((3LL << 30) - 1);
+    big.put('x');
+  }
+  CliRun run = RunCli(dir, {"-file:big.bin", "-bin2c"}, CliOptions{.addressSpace = 1ULL << 30});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "Error while Load-Bin-File\ntabulatrix-cli: big.bin: Out of memory.\n");
+  EXPECT_EQ(run.out, "");
+}
+
 TEST_F(Faults, SparseImageBeyondTheMemoryGuardIsRefusedBeforeItIsMade) {
   // Data at 0 and at 0xFFFFFF00: a span of 4 GiB, where 1 GiB is all the
   // process may have.
@@ -191,7 +206,8 @@ TEST_F(Faults, SparseImageBeyondTheMemoryGuardIsRefusedBeforeItIsMade) {
   CliRun run = RunCli(dir, {"-file:sparse.s37", "-input:srec", "-out:keep.bin", "-overwrite", "-mhx2bin"}, limited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "Error while Load-MHX-File\nThe data from 0x00000000 to 0xFFFFFF00 spans 4294967041 bytes, more than "
+            "Error while Load-MHX-File\ntabulatrix-cli: sparse.s37: The data from 0x00000000 to 0xFFFFFF00 spans "
+            "4294967041 bytes, more than "
             "the memory allows; -range:FIRST,LAST takes a part.\n");
   EXPECT_EQ(ReadFile(dir.Path("keep.bin")), "keep");
   // The way out it names.

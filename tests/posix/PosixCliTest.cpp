@@ -16,7 +16,7 @@ TEST(PosixCli, DeviceErrorsAreOneLineAndTouchNoFile) {
   };
   for (const ErrCase& c : std::vector<ErrCase>{
            {{"-file:a.bin", "-out:/dev/full", "-overwrite", "-bin2c"}, "tabulatrix-cli: /dev/full: Disk full.\n"},
-           {{"-file:/proc/self/mem", "-out:keep.c", "-bin2c"}, "tabulatrix-cli: /proc/self/mem: I/O error 5.\n"},
+           {{"-file:/proc/self/mem", "-out:keep.c", "-bin2c"}, "tabulatrix-cli: /proc/self/mem: I/O error 5 (input/output error).\n"},
        }) {
     CliRun run = RunCli(dir, c.args);
     EXPECT_EQ(run.status, 1) << c.err;
@@ -24,6 +24,20 @@ TEST(PosixCli, DeviceErrorsAreOneLineAndTouchNoFile) {
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");
+}
+
+// A file that reports a size of 0 (/proc) or a page (sysfs) is read to its
+// end all the same.
+TEST(PosixCli, InputsAreReadToTheirEndWhateverSizeTheyReport) {
+  TempDir dir;
+  std::string version = ReadFile("/proc/version");
+  ASSERT_FALSE(version.empty());
+  CliRun run = RunCli(dir, {"-file:/proc/version", "-spaces:0", "-values:0", "-bin2c"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("My_Array[" + std::to_string(version.size()) + "]"), std::string::npos) << run.out;
+  // The records' loader too.
+  CliRun mhx = RunCli(dir, {"-file:/proc/self/mounts", "-mhx2c"});
+  EXPECT_EQ(mhx.err, "Error while Load-MHX-File\n");
 }
 
 TEST(PosixCli, FullStandardOutputIsReported) {

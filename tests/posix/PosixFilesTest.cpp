@@ -61,7 +61,7 @@ int StoreInChild(void* arg) {
   try {
     do_Bin2c(state);
   } catch (const InOutError& e) {
-    return std::string(e.what()) == "Disk full" ? 42 : 1;
+    return std::string(e.what()) == "I/O error 27" ? 42 : 1;
   }
   return 0;
 }
@@ -92,9 +92,28 @@ TEST(PosixErrors, SystemCodesMapToTheUserTexts) {
   EXPECT_EQ(IoErrorText(EACCES), "File access denied");
   EXPECT_EQ(IoErrorText(EISDIR), "File access denied");
   EXPECT_EQ(IoErrorText(ENOSPC), "Disk full");
-  EXPECT_EQ(IoErrorText(EFBIG), "Disk full");
   EXPECT_EQ(IoErrorText(EMFILE), "Too many open files");
   EXPECT_EQ(IoErrorText(EIO), "I/O error 5");
+}
+
+// The window keeps the bare code; a console adds fixed words, whatever the
+// locale, and a size limit is no full disk.
+TEST(PosixErrors, ConsoleWordsForTheCodesUsersMeet) {
+  auto code = [](int error, const char* words) { return "I/O error " + std::to_string(error) + " (" + words + ")."; };
+  struct Case {
+    int code;
+    std::string text;
+  };
+  for (const Case& c : {Case{ENAMETOOLONG, code(ENAMETOOLONG, "file name too long")},
+                        Case{ELOOP, code(ELOOP, "too many symbolic links")},
+                        Case{EFBIG, code(EFBIG, "file too large")}, Case{ENOSPC, "Disk full."},
+                        Case{ENOENT, "File not found."}, Case{12345, "I/O error 12345."}}) {
+    EXPECT_EQ(ConsoleErrorMessage(InOutError(c.code, "f")), c.text) << c.code;
+    // The window's text stays the bare one.
+    EXPECT_TRUE(c.text.starts_with(IoErrorText(c.code))) << c.code;
+  }
+  // A message of the program's own gets no words.
+  EXPECT_EQ(ConsoleErrorMessage(InOutError("I/O error 36", "f")), "I/O error 36.");
 }
 
 TEST(PosixErrors, ReadErrorIsAnIoError) {
@@ -115,7 +134,7 @@ int WriteBinInChild(void* arg) {
   try {
     WriteBinFile(state, 0, 16, job->output, job->overwrite);
   } catch (const InOutError& e) {
-    return std::string(e.what()) == "Disk full" ? 42 : 1;
+    return std::string(e.what()) == "I/O error 27" ? 42 : 1;
   }
   return 0;
 }

@@ -206,12 +206,13 @@ TEST_F(StoreIdentity, AppendOnlyFileGetsTheBlockWholeOrNotAtAll) {
   if (!SetFlags(path, FS_APPEND_FL)) GTEST_SKIP() << "no append-only flag on this file system";
   const std::vector<std::string> args{"-file:in.bin", "-out:log.c", "-bin2c"};
 
-  // The block is staged first, in TMPDIR: the message names that copy.
+  // The block is staged first, in TMPDIR; the size limit that stops it is
+  // the process's, and the message names the file it is for.
   TempDir tmp;
   CliRun limited =
       RunCli(dir, args, CliOptions{.fileSize = 20 * 1024, .environment = {"TMPDIR=" + tmp.Path("")}});
   EXPECT_EQ(limited.status, 1);
-  EXPECT_EQ(limited.err, "tabulatrix-cli: " + tmp.Path("") + " (new text of log.c): Disk full.\n");
+  EXPECT_EQ(limited.err, "tabulatrix-cli: log.c: I/O error 27 (file too large).\n");
   EXPECT_EQ(ReadFile(path), before);
 
   CliRun whole = RunCli(dir, args);

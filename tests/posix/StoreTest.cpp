@@ -144,12 +144,13 @@ const std::string kLongName = std::string(246, 'L') + ".c";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StoreFaults,
-    testing::Values(FaultCase{"file_size_limit", "", "out.c", 5000, false, false, "Disk full"},
+    testing::Values(FaultCase{"file_size_limit", "", "out.c", 5000, false, false, "I/O error 27 (file too large)"},
                     FaultCase{"long_name", "", kLongName, 0, false, true, ""},
-                    FaultCase{"long_name_and_limit", "", kLongName, 5000, false, false, "Disk full"},
+                    FaultCase{"long_name_and_limit", "", kLongName, 5000, false, false, "I/O error 27 (file too large)"},
                     // Overwrite there writes in place, the old text saved first.
                     FaultCase{"read_only_folder", "ro", "out.c", 0, true, true, ""},
-                    FaultCase{"read_only_folder_and_limit", "ro", "out.c", 5000, true, false, "Disk full"}),
+                    FaultCase{"read_only_folder_and_limit", "ro", "out.c", 5000, true, false,
+                              "I/O error 27 (file too large)"}),
     [](const testing::TestParamInfo<FaultCase>& row) { return std::string(row.param.what); });
 
 TEST_F(Store, FullFileSystem) {
@@ -229,52 +230,39 @@ TEST_F(Store, OverwriteKeepsTheFilesIdentity) {
 }
 
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE once some of the text is written: the
-// store rolls back and the program ends by the signal.
+// store rolls back and the program ends by the signal. The signal comes
+// with the program's fifth write (under strace), some 4 MiB into 100 MB of
+// text: no race with the machine's load.
 TEST_F(Store, SignalPartWayRollsBack) {
-  // Some 100 MB of text: long enough to be caught writing.
+  if (!Shell("strace -o /dev/null true")) GTEST_SKIP() << "no strace, or tracing is not allowed here";
   WriteFile(dir.Path("in.bin"), std::string(16 << 20, '\x33'));
   struct SignalCase {
     Mode mode;
     bool linked;  // a second hard link: overwrite writes in place
     int sig;
+    const char* name;
   };
-  for (const SignalCase& c : std::vector<SignalCase>{{Mode::New, false, SIGTERM},
-                                                     {Mode::Append, false, SIGINT},
-                                                     {Mode::Overwrite, false, SIGHUP},
-                                                     {Mode::Overwrite, true, SIGTERM},
-                                                     {Mode::Append, false, SIGPIPE}}) {
+  for (const SignalCase& c : std::vector<SignalCase>{{Mode::New, false, SIGTERM, "SIGTERM"},
+                                                     {Mode::Append, false, SIGINT, "SIGINT"},
+                                                     {Mode::Overwrite, false, SIGHUP, "SIGHUP"},
+                                                     {Mode::Overwrite, true, SIGTERM, "SIGTERM"},
+                                                     {Mode::Append, false, SIGPIPE, "SIGPIPE"}}) {
     const std::string path = dir.Path("out.c");
     const std::string before = "existing text\r\n";
-    bool caught = false;
-    // The poll may miss the writing on a busy machine; then the run
-    // completed and is tried again.
-    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-      fs::remove(dir.Path("link.c"));
-      Prepare(c.mode, path, before);
-      if (c.linked) fs::create_hard_link(path, dir.Path("link.c"));
-      const std::vector<std::string> listing = Listing(dir.Path(""));
-      // At the lowest priority, so that a busy machine does not let it
-      // finish between the look at its progress and the signal.
-      CliProcess p = StartCli(dir, Args(c.mode, "out.c"), CliOptions{.wrapper = {"nice", "-n", "19"}});
-      long long written = 0;
-      while ((written = BytesWritten(p.pid)) >= 0 && written < (1 << 20)) {
-      }
-      ::kill(p.pid, SIGSTOP);
-      ::kill(p.pid, c.sig);
-      ::kill(p.pid, SIGCONT);
-      CliRun run = FinishCli(p);
-      // A signal that came after the commit found nothing to roll back.
-      std::error_code missing;
-      const auto size = fs::file_size(path, missing);
-      if (run.status == 0 || (!missing && size > (4 << 20))) continue;
-      caught = true;
-      EXPECT_EQ(run.status, 128 + c.sig) << ModeName(c.mode) << " " << run.err;
-      ExpectUntouched(c.mode, path, before, listing, dir.Path(""));
-      if (c.linked) {
-        EXPECT_TRUE(SameBytes(ReadFile(dir.Path("link.c")), before));
-      }
+    fs::remove(dir.Path("link.c"));
+    Prepare(c.mode, path, before);
+    if (c.linked) fs::create_hard_link(path, dir.Path("link.c"));
+    const std::vector<std::string> listing = Listing(dir.Path(""));
+    CliOptions traced{.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write,pwrite64,writev,pwritev",
+                                  "-e", std::string("inject=write,pwrite64,writev,pwritev:signal=") + c.name + ":when=5"},
+                      // The leak check cannot run under a tracer.
+                      .environment = {"ASAN_OPTIONS=detect_leaks=0"}};
+    CliRun run = RunCli(dir, Args(c.mode, "out.c"), traced);
+    EXPECT_EQ(run.status, 128 + c.sig) << ModeName(c.mode) << " " << run.err;
+    ExpectUntouched(c.mode, path, before, listing, dir.Path(""));
+    if (c.linked) {
+      EXPECT_TRUE(SameBytes(ReadFile(dir.Path("link.c")), before));
     }
-    EXPECT_TRUE(caught) << "never caught writing: " << ModeName(c.mode);
   }
 }
 
@@ -360,13 +348,14 @@ TEST_F(Store, BackupFallsBackToTheFilesFolder) {
       EXPECT_TRUE(SameBytes(ReadFile(dir.Path("link.c")), block));
     }
   }
-  // No backup anywhere: the message names the one that could not be made.
+  // No backup anywhere under a size limit: the limit is the process's, so
+  // the message names the file it keeps from being written, not TMPDIR.
   TempDir tmp;
   prepare();
   CliRun run = RunCli(dir, Args(Mode::Overwrite, "out.c"),
                       CliOptions{.fileSize = 20000, .environment = {"TMPDIR=" + tmp.Path("")}});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tabulatrix-cli: " + tmp.Path("") + " (old text of out.c): Disk full.\n");
+  EXPECT_EQ(run.err, "tabulatrix-cli: out.c: I/O error 27 (file too large).\n");
   EXPECT_EQ(ReadFile(dir.Path("link.c")), old);
 }
 
