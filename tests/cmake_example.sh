@@ -50,4 +50,31 @@ cmake --build "$dir/pascal-build" > /dev/null
 inc=$(cat "$dir/pascal-build/where.txt")
 grep -q '^  Logo : Array\[1\.\.3\] of uint8 =' "$inc" && grep -q '^  Logo_length = 3;' "$inc" ||
   { echo "the Pascal include file $inc is not right" >&2; exit 1; }
+# Names the compiler or another array would meet are refused when the
+# project is configured, one line each.
+refused() {
+  local calls=$1 want=$2 case_dir
+  case_dir=$(mktemp -d "$dir/refused.XXXX")
+  printf '\001' > "$case_dir/a.bin"
+  cat > "$case_dir/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.20)
+project(Refused C)
+find_package(Tabulatrix CONFIG REQUIRED)
+add_executable(app main.c)
+$calls
+CMAKE
+  echo 'int main(void) { return 0; }' > "$case_dir/main.c"
+  local out
+  if out=$(cmake -S "$case_dir" -B "$case_dir/build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" 2>&1); then
+    echo "configured although it should not: $calls" >&2; exit 1
+  fi
+  grep -qF "$want" <<<"$out" || { echo "for: $calls"$'\n'"expected: $want"$'\n'"got: $out" >&2; exit 1; }
+}
+refused $'tabulatrix_add_array(app INPUT a.bin NAME Boot)\ntabulatrix_add_array(app INPUT a.bin NAME Boot)' \
+  "NAME Boot is used twice in app (first as Boot)"
+refused $'tabulatrix_add_array(app INPUT a.bin NAME Boot)\ntabulatrix_add_array(app INPUT a.bin NAME boot LANGUAGE PASCAL)' \
+  "NAME boot is used twice in app (first as Boot)"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME int)' "NAME int is a keyword of C or C++"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME class)' "NAME class is a keyword of C or C++"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME Begin LANGUAGE PASCAL)' "NAME Begin is a reserved word of Pascal"
 echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option"

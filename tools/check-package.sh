@@ -13,9 +13,12 @@ contents=$(dpkg-deb -c "$deb")
 for path in ./usr/bin/tabulatrix ./usr/bin/tabulatrix-cli ./usr/share/applications/tabulatrix.desktop \
     ./usr/share/icons/hicolor/scalable/apps/tabulatrix.svg ./usr/share/icons/hicolor/48x48/apps/tabulatrix.png \
     ./usr/share/icons/hicolor/256x256/apps/tabulatrix.png ./usr/share/man/man1/tabulatrix-cli.1.gz \
+    ./usr/share/man/man1/tabulatrix.1.gz ./usr/share/doc/tabulatrix/copyright ./usr/share/doc/tabulatrix/changelog.gz \
     ./usr/share/cmake/Tabulatrix/TabulatrixConfig.cmake ./usr/share/cmake/Tabulatrix/TabulatrixConfigVersion.cmake; do
   grep -q " $path\$" <<<"$contents" || { echo "missing from the package: $path" >&2; exit 1; }
 done
+# Debian's own checks: no error and no warning.
+lintian --allow-root --fail-on error,warning "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 for lib in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 fonts-liberation2; do
@@ -27,6 +30,7 @@ apt-get install -y -qq "./$deb" >/dev/null
 trap 'apt-get remove -y -qq tabulatrix >/dev/null' EXIT
 /usr/bin/tabulatrix-cli -h | head -n 1
 man -w tabulatrix-cli
+man -w tabulatrix
 dir=$(mktemp -d)
 printf '\001\002' > "$dir/a.bin"
 (cd "$dir" && QT_QPA_PLATFORM=offscreen timeout 60 /usr/bin/tabulatrix -file:a.bin -out:a.c -bin2c -close)
@@ -39,4 +43,4 @@ unpacked=$(mktemp -d)
 dpkg-deb -x "$deb" "$unpacked/somewhere"
 bash tests/cmake_example.sh "$unpacked/somewhere/usr/share/cmake/Tabulatrix"
 rm -rf "$unpacked"
-echo "package: contents, dependencies, desktop entry, installed programs, manual page and CMake package all right"
+echo "package: lintian, contents, dependencies, desktop entry, installed programs, manual page and CMake package all right"

@@ -34,6 +34,42 @@ function(tabulatrix_add_array target)
     set(TA_LANGUAGE C)
   endif()
   string(TOUPPER "${TA_LANGUAGE}" language)
+  # Names a compiler would refuse as the array's: C's keywords, and C++'s,
+  # since the header is included from C++ too; Pascal's reserved words, in
+  # any case.
+  set(c_keywords
+    auto break case char const continue default do double else enum extern float for goto if inline int long
+    register restrict return short signed sizeof static struct switch typedef union unsigned void volatile while
+    _Alignas _Alignof _Atomic _BitInt _Bool _Complex _Decimal128 _Decimal32 _Decimal64 _Generic _Imaginary
+    _Noreturn _Static_assert _Thread_local alignas alignof bool constexpr false nullptr static_assert
+    thread_local true typeof typeof_unqual
+    and and_eq asm bitand bitor catch char8_t char16_t char32_t class co_await co_return co_yield compl concept
+    const_cast consteval constinit decltype delete dynamic_cast explicit export friend mutable namespace new
+    noexcept not not_eq operator or or_eq private protected public reinterpret_cast requires static_cast
+    template this throw try typeid typename using virtual wchar_t xor xor_eq)
+  set(pascal_words
+    absolute and array as asm begin case class const constructor destructor dispinterface div do downto else
+    end except exports file finalization finally for function goto if implementation in inherited
+    initialization inline interface is label library mod nil not object of on operator or out packed
+    procedure program property raise record reintroduce repeat resourcestring self set shl shr string then
+    threadvar to try type unit until uses var while with xor)
+  string(TOLOWER "${TA_NAME}" lower_name)
+  if(language STREQUAL "C" AND TA_NAME IN_LIST c_keywords)
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME ${TA_NAME} is a keyword of C or C++")
+  endif()
+  if(language STREQUAL "PASCAL" AND lower_name IN_LIST pascal_words)
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME ${TA_NAME} is a reserved word of Pascal")
+  endif()
+  # One target's arrays share a folder and its include path: a name used
+  # twice, or in another case (the same file on Windows and macOS), would
+  # make one replace the other.
+  string(TOLOWER "${target}" lower_target)
+  get_property(taken GLOBAL PROPERTY "_TABULATRIX_ARRAY_${lower_target}/${lower_name}")
+  if(taken)
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME ${TA_NAME} is used twice in ${target} "
+                        "(first as ${taken}); each array needs a name of its own, in any case")
+  endif()
+  set_property(GLOBAL PROPERTY "_TABULATRIX_ARRAY_${lower_target}/${lower_name}" "${TA_NAME}")
   string(TOLOWER "${TA_FORMAT}" format)
   if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): FORMAT takes bin, mhx, srec or ihex, not ${TA_FORMAT}")
