@@ -27,6 +27,7 @@ CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, co
   // quotes keep blanks and an empty pair is no argument.
   std::wstring line = L"\"" + FsPath(TABULATRIX_CLI).wstring() + L"\"";
   for (const std::string& a : args) line += L" \"" + FsPath(a).wstring() + L"\"";
+  if (!options.wideArgument.empty()) line += L" \"" + options.wideArgument + L"\"";
 
   HANDLE out = Inheritable(p.outPath, !p.ownOut);
   HANDLE err = Inheritable(p.errPath, false);

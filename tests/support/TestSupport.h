@@ -84,6 +84,9 @@ struct CliOptions {
   // "NAME=value" settings added to its environment.
   std::vector<std::string> wrapper = {};
   std::vector<std::string> environment = {};
+  // Windows only: one more argument, in UTF-16 as it is (a lone surrogate,
+  // which UTF-8 cannot carry).
+  std::wstring wideArgument = {};
 };
 
 // A started run of the built tabulatrix-cli.

@@ -65,8 +65,34 @@ TEST_F(WindowsCli, OutputOpenInAnotherProgramIsReportedAndKept) {
   CliRun run = RunCli(dir, {"-file:a.bin", "-out:out.c", "-overwrite", "-bin2c"});
   ::CloseHandle(held);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tabulatrix-cli: out.c: I/O error 32.\r\n");
+  EXPECT_EQ(run.err, "tabulatrix-cli: out.c: I/O error 32 (the file is in use).\r\n");
   EXPECT_EQ(ReadFile(dir.Path("out.c")), "old");
+}
+
+// A lone surrogate has no UTF-8 form: the name is refused, never written as
+// another one.
+TEST_F(WindowsCli, ANameWithALoneSurrogateIsRefused) {
+  CliRun run = RunCli(dir, {"-file:a.bin", "-bin2c"}, CliOptions{.wideArgument = L"-out:lone\xD800x.c"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "tabulatrix-cli: -out:lone\xEF\xBF\xBDx.c: The argument holds a lone surrogate (half of a UTF-16 pair), "
+            "which no name can carry exactly.\r\n");
+  EXPECT_EQ(run.out, "");
+  std::vector<std::string> names;
+  // Nothing beside the input (and the run's own output files).
+  for (const auto& entry : fs::directory_iterator(FsPath(dir.Path("")))) {
+    const std::string name = Utf8Name(entry.path().filename());
+    if (name[0] != '.') names.push_back(name);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"a.bin"});
+}
+
+// The code of the call that failed: the open of a device name in a
+// missing folder, not the look at its attributes.
+TEST_F(WindowsCli, AFailedOpenGivesItsOwnCode) {
+  CliRun run = RunCli(dir, {"-file:a.bin", "-out:sub\\nul", "-bin2c"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "tabulatrix-cli: sub\\nul: File not found.\r\n");
 }
 
 TEST_F(WindowsCli, RunsOnOneFileTakeTurns) {

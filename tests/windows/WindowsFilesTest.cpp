@@ -63,6 +63,10 @@ TEST(WindowsErrors, SystemCodesMapToTheUserTexts) {
                         Case{ERROR_DISK_FULL, "Disk full"}, Case{ERROR_TOO_MANY_OPEN_FILES, "Too many open files"},
                         Case{ERROR_SHARING_VIOLATION, "I/O error 32"}, Case{ERROR_LOCK_VIOLATION, "I/O error 33"}})
     EXPECT_EQ(IoErrorText(c.code), c.text) << c.code;
+  // On a console, fixed words beside a bare code.
+  EXPECT_EQ(ConsoleErrorMessage(InOutError(ERROR_SHARING_VIOLATION, "f")), "I/O error 32 (the file is in use).");
+  EXPECT_EQ(ConsoleErrorMessage(InOutError(ERROR_FILENAME_EXCED_RANGE, "f")), "I/O error 206 (file name too long).");
+  EXPECT_EQ(ConsoleErrorMessage(InOutError(ERROR_DISK_FULL, "f")), "Disk full.");
 }
 
 TEST_F(WindowsFiles, DriveLettersAndBothSlashes) {
