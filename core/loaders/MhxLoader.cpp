@@ -13,6 +13,9 @@
 namespace {
 
 constexpr std::string_view kErrorLine = "Error while Load-MHX-File";
+// A file this large is read ahead on a second thread; below, the thread
+// costs more than it saves.
+constexpr std::uint64_t kReadAheadFrom = 4 << 20;
 
 // The line after the error line when the image would take more memory
 // than the guard allows.
@@ -80,7 +83,7 @@ bool LoadMhxFile(State& state, const std::string& fileName) {
           read += got;
           return got;
         },
-        file.Size());
+        file.Size(), file.IsRegular() && file.Size() >= kReadAheadFrom);
     try {
       scan = ReadRecords(reader, options, builder);
     } catch (ConversionError& e) {

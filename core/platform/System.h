@@ -66,6 +66,9 @@ void UnmapPages(void* block, std::size_t bytes);
 std::size_t PageBlock();
 // A hint that the block is about to be filled; may do nothing.
 void AdviseHugePages(void* data, std::size_t bytes);
+// Takes the pages of a mapped block now, as writing would, without
+// changing a byte of it; false where the system cannot (nothing is done).
+bool PopulatePages(void* data, std::size_t bytes);
 
 
 }  // namespace sys

@@ -127,6 +127,16 @@ void AdviseHugePages(void* data, std::size_t bytes) {
 #endif
 }
 
+bool PopulatePages(void* data, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  return ::madvise(data, bytes, MADV_POPULATE_WRITE) == 0;
+#else
+  (void)data;
+  (void)bytes;
+  return false;
+#endif
+}
+
 void* MapPages(std::size_t bytes) {
   std::size_t size = RoundUp(bytes, kHugePage);
   // One huge page more than needed, so the block can start on a huge page

@@ -178,6 +178,8 @@ std::size_t PageBlock() { return std::size_t{64} << 10; }
 
 void AdviseHugePages(void*, std::size_t) {}
 
+bool PopulatePages(void*, std::size_t) { return false; }
+
 void* MapPages(std::size_t bytes) {
   return ::VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }

@@ -57,9 +57,12 @@ bool Decode(const char* text, std::size_t n, std::uint8_t* out) {
   const __m128i caseBit = _mm_set1_epi8(0x20);
   const __m128i ten = _mm_set1_epi8(10);
   const __m128i lowByte = _mm_set1_epi16(0x00FF);
+  if (n < 8) return DecodeScalar(text, n, out);
   __m128i good = _mm_set1_epi8(-1);
-  std::size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
+  // Eight bytes a step; a rest of fewer is the last eight again, decoded
+  // over the ones before it.
+  for (std::size_t step = 0; step < n; step += 8) {
+    const std::size_t k = step + 8 <= n ? step : n - 8;
     __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 2 * k));
     __m128i d = _mm_sub_epi8(c, zero);                           // '0'..'9' -> 0..9
     __m128i l = _mm_sub_epi8(_mm_or_si128(c, caseBit), a);      // 'a'..'f', 'A'..'F' -> 0..5
@@ -71,8 +74,7 @@ bool Decode(const char* text, std::size_t n, std::uint8_t* out) {
     __m128i bytes = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, lowByte), 4), _mm_srli_epi16(v, 8));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(bytes, bytes));
   }
-  if (_mm_movemask_epi8(good) != 0xFFFF) return false;
-  return DecodeScalar(text + 2 * k, n - k, out + k);
+  return _mm_movemask_epi8(good) == 0xFFFF;
 }
 #else
 bool Decode(const char* text, std::size_t n, std::uint8_t* out) { return DecodeScalar(text, n, out); }

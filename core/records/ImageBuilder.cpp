@@ -11,6 +11,7 @@
 namespace {
 
 constexpr std::uint64_t kTop = 0xFFFFFFFF;
+constexpr std::uint64_t kPrefaultFrom = 4 << 20;
 
 }  // namespace
 
@@ -54,6 +55,9 @@ void ImageBuilder::Expect(std::uint64_t textBytes) {
   try {
     EnsureMemoryFor(most);
     data_.Reserve(static_cast<std::size_t>(most));
+    // Fresh pages cost about as much to take as the records to read: taken
+    // on the other core.
+    if (most >= kPrefaultFrom) prefault_ = std::make_unique<Prefault>(data_.Data(), data_.Capacity());
   } catch (const std::exception&) {
     // Grown as the records come, then.
   }
@@ -61,6 +65,8 @@ void ImageBuilder::Expect(std::uint64_t textBytes) {
 
 std::uint8_t* ImageBuilder::Grow(std::size_t n) {
   if (dataSize_ + n > data_.Capacity()) {
+    // The block may move.
+    prefault_.reset();
     std::size_t want = std::max(dataSize_ + n, std::max<std::size_t>(data_.Capacity() * 2, 1 << 16));
     EnsureMemoryFor(want - data_.Capacity());
     try {
@@ -140,6 +146,7 @@ ImageBuilder::Outcome ImageBuilder::Build(PageBuffer& image, std::uint64_t& size
   if (Outcome o = Extent(); o != Outcome::Built) return o;
   size = Size();
   const std::uint64_t first = First();
+  prefault_.reset();
   if (Single()) {
     image = std::move(data_);
     return Outcome::Built;

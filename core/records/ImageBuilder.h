@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "memory/PageBuffer.h"
+#include "memory/Prefault.h"
 #include "records/ImageOptions.h"
 
 // Makes the image from the records of one pass over a file, whatever their
@@ -28,6 +30,24 @@ class ImageBuilder {
   // dropped; under the S1/S2 rule a record without data still counts for
   // the extent.
   void Add(std::uint64_t address, const std::uint8_t* data, std::size_t n);
+
+  // The usual record, n > 0 bytes right after the last run's, with no
+  // window, below the top and room enough: where its bytes go, or null
+  // (then Add). Nothing counts until Took, so bytes that turn out bad are
+  // never kept.
+  std::uint8_t* Room(std::uint64_t address, std::size_t n) {
+    if (runs_.empty() || options_.window || n == 0 || address != std::uint64_t{runs_.back().last} + 1 ||
+        address + n - 1 > 0xFFFFFFFF || dataSize_ + n > data_.Capacity())
+      return nullptr;
+    return reinterpret_cast<std::uint8_t*>(data_.Data()) + dataSize_;
+  }
+  // The record whose bytes were put where Room said.
+  void Took(std::uint64_t address, std::size_t n) {
+    dataSize_ += n;
+    joinBudget_ += n;
+    runs_.back().last = static_cast<std::uint32_t>(address + n - 1);
+    if (static_cast<std::int64_t>(runs_.back().last) > highest_) highest_ = runs_.back().last;
+  }
 
   enum class Outcome { Built, NoData, TooLarge, NoMemory };
   // Whether the image could be made: NoData when no address is in it,
@@ -69,4 +89,7 @@ class ImageBuilder {
   // Fill bytes a gap may still take when joined: never more than the bytes
   // the records brought, so the kept bytes stay within twice theirs.
   std::uint64_t joinBudget_ = 0;
+  // The pages of the room Expect made, taken ahead of the records; last, so
+  // that it stops before data_ goes.
+  std::unique_ptr<Prefault> prefault_;
 };

@@ -198,6 +198,56 @@ Parsed IntelHex(std::string_view line, std::size_t length, const ImageOptions& o
   return p;
 }
 
+// The usual S-record line, taken without the line-by-line path: a data
+// record whose count matches the line's length exactly, all of whose
+// address and data digits are good, ended by LF or CR LF. It gives what
+// SRecord gives for it; anything else (another record, a fault, a line
+// that runs past the text read ahead) is left to that path.
+void TakePlainRecords(LineReader& reader, bool s3, ImageBuilder& builder) {
+  const std::string_view ahead = reader.Ahead();
+  const char* const start = ahead.data();
+  const char* const end = start + ahead.size();
+  const char* p = start;
+  std::uint64_t lines = 0;
+  std::uint8_t bytes[256];
+  while (end - p >= 4 && p[0] == 'S') {
+    const unsigned addressBytes = p[1] == '1' ? 2 : p[1] == '2' ? 3 : p[1] == '3' && s3 ? 4 : 0;
+    const unsigned count = hex::Pair(p + 2);
+    if (addressBytes == 0 || count > 0xFF || count < addressBytes + 1) break;
+    const std::size_t length = 4 + 2 * std::size_t{count};
+    if (static_cast<std::size_t>(end - p) <= length + 1) break;
+    std::size_t next = 0;
+    if (p[length] == '\n')
+      next = length + 1;
+    else if (p[length] == '\r' && p[length + 1] == '\n')
+      next = length + 2;
+    else
+      break;
+    // The address, then the data, straight into the image where the
+    // record continues it; the checksum is not read.
+    std::uint64_t address = 0;
+    unsigned digits = 0;
+    for (unsigned i = 0; i < addressBytes; ++i) {
+      const unsigned b = hex::Pair(p + 4 + 2 * i);
+      digits |= b;
+      address = address << 8 | (b & 0xFF);
+    }
+    if (digits > 0xFF) break;
+    const std::size_t n = count - 1 - addressBytes;
+    const char* data = p + 4 + 2 * addressBytes;
+    if (std::uint8_t* at = builder.Room(address, n)) {
+      if (!hex::Decode(data, n, at)) break;
+      builder.Took(address, n);
+    } else {
+      if (!hex::Decode(data, n, bytes)) break;
+      builder.Add(address, bytes, n);
+    }
+    p += next;
+    ++lines;
+  }
+  reader.Skip(static_cast<std::size_t>(p - start), lines);
+}
+
 bool Accepted(const Parsed& p) { return p.kind == Parsed::Data || p.kind == Parsed::Base || p.kind == Parsed::End; }
 
 }  // namespace
@@ -208,7 +258,14 @@ ScanResult ReadRecords(LineReader& reader, const ImageOptions& options, ImageBui
   std::uint8_t data[256];
   std::uint64_t base = 0;
   std::string_view line;
-  while (reader.Next(line)) {
+  // Most lines of an S-record file are plain data records: those go the
+  // short way while no fault has been met (the checks of -verify take the
+  // long one).
+  const bool plain = options.format != InputFormat::Ihex && !options.verify;
+  for (;;) {
+    if (plain && result.late == ScanResult::Late::None)
+      TakePlainRecords(reader, options.format == InputFormat::Srec, builder);
+    if (!reader.Next(line)) break;
     // Data past the first fault is not read: the load fails in any case.
     std::uint8_t* bytes = result.late == ScanResult::Late::None ? data : nullptr;
     Parsed p;

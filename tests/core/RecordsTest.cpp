@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "base/Errors.h"
 #include "loaders/Loaders.h"
+#include "records/LineReader.h"
 #include "TestSupport.h"
 
 namespace {
@@ -200,6 +203,101 @@ TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
     ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.mhx")));
     EXPECT_EQ(state.ByteImage.ToVector(), Image{0xAA});
   }
+}
+
+// A large file is read ahead on a second thread: the lines, their numbers
+// and lengths are those of a file read in turn, across blocks, for lines
+// longer than the room kept for a line's end and than the whole buffer,
+// with CR LF and lone CRs; a read error comes out of Next all the same.
+TEST(LineReading, AheadGivesTheLinesOfAReadInTurn) {
+  std::string text;
+  for (int i = 0; text.size() < (5 << 20); ++i) {
+    text += std::string(static_cast<std::size_t>(i % 97), static_cast<char>('a' + i % 26));
+    text += i % 3 == 0 ? "\r\n" : i % 7 == 0 ? "\rx\n" : "\n";
+    // Longer than a read: across a block end, past the room for a line's end.
+    if (i == 40000) text += std::string(400 << 10, 'L') + "\n";
+  }
+  text += std::string(1536 << 10, 'M') + "\r\nlast";  // longer than the buffer, then no break
+  struct Seen {
+    std::string line;
+    std::uint64_t number;
+    std::size_t length;
+    bool operator==(const Seen&) const = default;
+  };
+  auto lines = [&text](bool ahead) {
+    std::size_t at = 0;
+    // Uneven reads, as a pipe or a busy disk gives them.
+    LineReader reader(
+        [&text, &at](char* buffer, std::size_t n) {
+          const std::size_t got = std::min({n, text.size() - at, std::size_t{300001}});
+          std::memcpy(buffer, text.data() + at, got);
+          at += got;
+          return got;
+        },
+        text.size(), ahead);
+    std::vector<Seen> seen;
+    std::string_view line;
+    while (reader.Next(line))
+      seen.push_back({std::string(line.substr(0, 64)), reader.LineNumber(), reader.FullLength(line)});
+    return seen;
+  };
+  const std::vector<Seen> inTurn = lines(false);
+  ASSERT_GT(inTurn.size(), 90000u);
+  EXPECT_EQ(inTurn.back().line, "last");
+  EXPECT_TRUE(lines(true) == inTurn);
+
+  for (bool ahead : {false, true}) {
+    std::size_t calls = 0;
+    LineReader failing(
+        [&calls](char* buffer, std::size_t n) -> std::size_t {
+          if (++calls == 4) throw InOutError(5, "in.rec");
+          std::memset(buffer, '\n', n);
+          return n;
+        },
+        8 << 20, ahead);
+    std::string_view line;
+    EXPECT_THROW(
+        while (failing.Next(line)) {}, InOutError);
+  }
+}
+
+// A record file large enough to be read ahead, its data records taken the
+// short way: the image, and a fault far into the file named by its line.
+TEST(RecordFaults, ALargeFileGivesItsImageAndItsFaultsLine) {
+  TempDir dir;
+  std::string text = "S00600004844521B\r\n";
+  Image image;
+  for (std::uint32_t a = 0; a < (3u << 20); a += 32) {
+    Image data(32);
+    for (std::size_t k = 0; k < data.size(); ++k) data[k] = static_cast<std::uint8_t>(a * 7 + k);
+    text += S(2, a, data);
+    image.insert(image.end(), data.begin(), data.end());
+  }
+  ASSERT_GT(text.size(), 4u << 20);
+  WriteFile(dir.Path("big.s28"), text);
+  State state;
+  ASSERT_TRUE(LoadMhxFile(state, dir.Path("big.s28")));
+  EXPECT_TRUE(state.ByteImage.ToVector() == image);
+
+  // A digit gone bad in line 90000: the field, and under -verify the
+  // record, named by that line.
+  std::size_t line = text.find('\n') + 1;
+  for (int i = 2; i < 90000; ++i) line = text.find('\n', line) + 1;
+  const char digit = text[line + 20];
+  text[line + 20] = 'G';
+  WriteFile(dir.Path("big.s28"), text);
+  try {
+    LoadMhxFile(state, dir.Path("big.s28"));
+    ADD_FAILURE() << "no error";
+  } catch (const ConversionError& e) {
+    EXPECT_EQ(e.Message(), "'$G" + text.substr(line + 21, 1) + "' is not a valid integer value");
+    EXPECT_EQ(e.Place(), dir.Path("big.s28") + ":90000");
+  }
+  text[line + 20] = digit == '0' ? '1' : '0';
+  WriteFile(dir.Path("big.s28"), text);
+  state.Records.verify = true;
+  ASSERT_FALSE(LoadMhxFile(state, dir.Path("big.s28")));
+  EXPECT_TRUE(state.OutputLines->ToVector().back().starts_with("Line 90000: the checksum is ")) << state.OutputLines->ToVector().back();
 }
 
 TEST(RecordSwitches, ValuesAreCheckedWhenTheCommandRuns) {
