@@ -1,5 +1,7 @@
 #include "memory/Prefault.h"
 
+#include <chrono>
+
 #include "platform/System.h"
 
 namespace {
@@ -11,8 +13,16 @@ constexpr std::size_t kStep = std::size_t{2} << 20;
 
 Prefault::Prefault(char* data, std::size_t bytes)
     : thread_([this, data, bytes] {
-        for (std::size_t done = 0; done < bytes && !stop_.load(std::memory_order_relaxed); done += kStep)
-          if (!sys::PopulatePages(data + done, bytes - done < kStep ? bytes - done : kStep)) return;
+        sys::TakeNoSignals();
+        for (std::size_t done = 0; done < bytes && !stop_.load(std::memory_order_relaxed);) {
+          if (done >= reached_.load(std::memory_order_relaxed) + kAhead) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+          }
+          const std::size_t step = bytes - done < kStep ? bytes - done : kStep;
+          if (!sys::PopulatePages(data + done, step)) return;
+          done += step;
+        }
       }) {}
 
 void Prefault::Stop() {

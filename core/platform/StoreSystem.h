@@ -145,8 +145,8 @@ class Held {
 // runs between two system calls and a step needs no holding.
 extern const bool kStopsOnOtherThread;
 // Called outside any Held, before the first store is armed: Windows sets
-// its console handler here, once for the process, since setting it takes
-// the console's lock, which the handler's thread holds while it waits.
+// its console handler here, and starts the thread that rolls back, once for
+// the process (setting the handler takes the console's lock).
 void PrepareInterrupts(void (*rollBackAll)());
 // Inside a Held: when the first store is armed, and when the last is
 // disarmed.

@@ -283,29 +283,36 @@ Lost RestoreAfterWriting(File, const Identity&) { return nullptr; }
 bool CannotCutBack(File) { return false; }
 Error PrepareWholeAppend(File, long long, long long) { return 0; }
 
-// Stop requests: the console's handler runs on a thread of its own and
-// rolls back under the same lock that every step of a store holds, so it
-// never sees a step half done.
+// Stop requests: the console's handler runs on a thread the system makes,
+// which holds the console's lock while it runs. The roll-back is handed to
+// a thread of this program's own, made with the handler, which takes the
+// lock every step of a store holds, so it never sees a step half done: a
+// handler that waited for that lock itself would wait for ever on a step
+// that waits for the console's.
 namespace {
 
 std::recursive_mutex gStepLock;
 void (*gRollBackAll)() = nullptr;
 int gArmed = 0;
+HANDLE gStopAsked = nullptr;
 
-BOOL WINAPI OnConsoleStop(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  // This thread holds the console's lock: the store's steps must never wait
-  // for that lock while they hold this one.
+DWORD WINAPI StopThread(void*) {
+  ::WaitForSingleObject(gStopAsked, INFINITE);
+  // No step runs from here on; with no store open nothing is undone.
   gStepLock.lock();
-  if (gArmed == 0 || !gRollBackAll) {
-    // No store open: the system's own handling ends the program.
-    gStepLock.unlock();
-    return FALSE;
-  }
-  gRollBackAll();
+  if (gArmed > 0 && gRollBackAll) gRollBackAll();
   // The status a Ctrl+C ends a console program with; the lock stays held,
   // so nothing more is written.
   ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return 0;
+}
+
+BOOL WINAPI OnConsoleStop(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  ::SetEvent(gStopAsked);
+  // Closing the console ends the process once this returns: the stop
+  // thread ends it first.
+  if (event == CTRL_CLOSE_EVENT) ::Sleep(INFINITE);
   return TRUE;
 }
 
@@ -318,6 +325,12 @@ void PrepareInterrupts(void (*rollBackAll)()) {
   static std::once_flag installed;
   std::call_once(installed, [rollBackAll] {
     gRollBackAll = rollBackAll;
+    gStopAsked = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = gStopAsked ? ::CreateThread(nullptr, 0, StopThread, nullptr, 0, nullptr) : nullptr;
+    // Without its thread a stop request is the system's: it ends the
+    // program at once, as it does where no store is open.
+    if (!thread) return;
+    ::CloseHandle(thread);
     ::SetConsoleCtrlHandler(OnConsoleStop, TRUE);
   });
 }

@@ -52,6 +52,10 @@ std::uint64_t InputSize(Handle file, const std::string& name);
 std::size_t ReadInput(Handle file, void* buffer, std::size_t n, const std::string& name);
 void CloseInput(Handle file);
 
+// Called first by a helper thread: signals go to the program's other
+// threads (a stop signal's roll-back runs on the thread that writes).
+void TakeNoSignals();
+
 // Bytes of memory the machine could still give this process.
 unsigned long long AvailableMemory();
 

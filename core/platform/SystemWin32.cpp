@@ -130,6 +130,9 @@ bool IsExistingFile(const std::string& name) {
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// The console's stop requests come on a thread of their own.
+void TakeNoSignals() {}
+
 int MissingFileError(const std::string& name) {
   if (name.empty()) return ERROR_FILE_NOT_FOUND;
   DWORD attributes = ::GetFileAttributesW(FileName(name).c_str());

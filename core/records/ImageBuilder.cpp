@@ -77,6 +77,7 @@ std::uint8_t* ImageBuilder::Grow(std::size_t n) {
   }
   std::uint8_t* at = reinterpret_cast<std::uint8_t*>(data_.Data()) + dataSize_;
   dataSize_ += n;
+  if (prefault_) prefault_->Reached(dataSize_);
   return at;
 }
 

@@ -47,6 +47,7 @@ class ImageBuilder {
     joinBudget_ += n;
     runs_.back().last = static_cast<std::uint32_t>(address + n - 1);
     if (static_cast<std::int64_t>(runs_.back().last) > highest_) highest_ = runs_.back().last;
+    if (prefault_) prefault_->Reached(dataSize_);
   }
 
   enum class Outcome { Built, NoData, TooLarge, NoMemory };

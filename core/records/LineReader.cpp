@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/System.h"
+
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
@@ -56,6 +58,7 @@ class LineReader::Prefetch {
 
  private:
   void Run() {
+    sys::TakeNoSignals();
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       changed_.wait(lock, [this] { return asked_ || quit_; });

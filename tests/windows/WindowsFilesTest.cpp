@@ -14,6 +14,7 @@
 #include "generators/Generators.h"
 #include "loaders/Loaders.h"
 #include "base/Errors.h"
+#include "platform/StoreSystem.h"
 #include "store/OutputStore.h"
 #include "TestSupport.h"
 #include "platform/Win32.h"
@@ -176,6 +177,51 @@ TEST(WindowsStoreCtrlC, DuringRollBackTheProgramStillEnds) {
       // watchdog (99) or after the wait (98).
       [](int status) { return status == static_cast<int>(STATUS_CONTROL_C_EXIT) || status == 0; }, "");
   EXPECT_TRUE(ReadFile(path) == old);
+}
+
+// Ctrl+C while a step of a store waits for the console's lock, which the
+// system's handler thread holds while it runs: the handler must not wait
+// for the step in turn. The step ends, the store is rolled back and the
+// program ends by the request; a watchdog turns a hang into a status of
+// its own.
+TEST(WindowsStoreCtrlC, AStepThatWaitsForTheConsoleStillEnds) {
+  static const char kFolder[] = "TABULATRIX_CTRL_C_STEP_FOLDER";
+  std::unique_ptr<TempDir> own;
+  std::string folder;
+  if (const char* given = std::getenv(kFolder)) {
+    folder = given;
+  } else {
+    own = std::make_unique<TempDir>();
+    folder = own->Path("");
+    ::SetEnvironmentVariableA(kFolder, folder.c_str());
+  }
+  const std::string path = folder + "\\out.c";
+  auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+  if (!ctrlRoutine) GTEST_SKIP() << "kernel32 exports no CtrlRoutine here";
+  if (!own) {
+    std::thread([] {
+      ::Sleep(30000);
+      ::TerminateProcess(::GetCurrentProcess(), 99);
+    }).detach();
+  }
+  EXPECT_EXIT(
+      {
+        WriteFile(path, "old");
+        OutputStore store(path, false);
+        store.Write("new text");
+        {
+          sys::store::Held step;
+          ::CreateThread(nullptr, 0, ctrlRoutine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr);
+          ::Sleep(500);
+          // Takes the console's lock, as a console call inside a step would.
+          ::SetConsoleCtrlHandler(nullptr, FALSE);
+        }
+        ::Sleep(20000);
+        ::ExitProcess(98);
+      },
+      [](int status) { return status == static_cast<int>(STATUS_CONTROL_C_EXIT); }, "");
+  EXPECT_EQ(ReadFile(path), "old");
 }
 
 TEST_F(WindowsFiles, ShortInputNameUnderADeepFolder) {
