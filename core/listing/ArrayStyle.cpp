@@ -18,6 +18,26 @@ ArrayStyle::ArrayStyle(const Literals& l, bool octal)
       table_.push_back(kDigits[b & 15]);
     }
   }
+  if (octal || further > 8) return;
+  Shapes s{};
+  const std::size_t prefix = l.prefix.size();
+  for (std::size_t p = 0; p < 16 * further; ++p) {
+    const std::size_t value = p / further, at = p % further;
+    std::uint8_t& high = s.high[p / 16][p % 16];
+    std::uint8_t& low = s.low[p / 16][p % 16];
+    std::uint8_t& fixed = s.fixed[p / 16][p % 16];
+    high = low = 0x80;
+    fixed = 0;
+    if (at < prefix)
+      fixed = static_cast<std::uint8_t>(l.prefix[at]);
+    else if (at == prefix)
+      high = static_cast<std::uint8_t>(value);
+    else if (at == prefix + 1)
+      low = static_cast<std::uint8_t>(value);
+    else
+      fixed = static_cast<std::uint8_t>(l.separator[at - prefix - 2]);
+  }
+  shapes_.push_back(s);
 }
 
 const ArrayStyle& ArrayStyle::Pascal() {

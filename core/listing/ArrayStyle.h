@@ -30,10 +30,23 @@ class ArrayStyle {
   std::size_t First() const { return further - separator.size(); }
   const char* Entry(std::uint8_t b) const { return table_.data() + b * further; }
 
+  // Sixteen values' text in `further` blocks of 16 bytes, value first (the
+  // prefix, the digits, then the separator), for a hex form of up to eight
+  // characters a value: for block k, which of the 16 high digits, which of
+  // the low digits (0x80: neither) and which fixed character each byte
+  // takes. Empty for the others.
+  struct Shapes {
+    std::uint8_t high[8][16];
+    std::uint8_t low[8][16];
+    std::uint8_t fixed[8][16];
+  };
+  const Shapes* HexShapes() const { return shapes_.empty() ? nullptr : shapes_.data(); }
+
  private:
   struct Literals {
     std::string_view before, after, end, opening, closing, separator, prefix, linePrefix, moreSuffix, lastSuffix;
   };
   explicit ArrayStyle(const Literals& l, bool octal = false);
   std::vector<char> table_;
+  std::vector<Shapes> shapes_;
 };

@@ -4,7 +4,7 @@
 #include <cstring>
 
 ChunkWriter::ChunkWriter(const TextSink& sink, std::size_t chunk)
-    : sink_(sink), chunk_(chunk), buffer_(new char[chunk]) {}
+    : sink_(sink), chunk_(chunk), buffer_(new char[chunk + kSlack]) {}
 
 char* ChunkWriter::Room(std::size_t n) {
   if (used_ + n > chunk_) Flush();

@@ -17,7 +17,10 @@ class ChunkWriter {
   ChunkWriter& operator=(const ChunkWriter&) = delete;
   ~ChunkWriter() = default;
 
-  // Room for n more bytes (n <= chunk); Commit how many were written.
+  // Room for n more bytes (n <= chunk), and kSlack bytes after them that a
+  // writer may write over (sixteen values at a time write past a line's
+  // last); Commit how many were written.
+  static constexpr std::size_t kSlack = 256;
   char* Room(std::size_t n);
   void Commit(std::size_t n) { used_ += n; }
   void Put(std::string_view text);

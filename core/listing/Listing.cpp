@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define TABULATRIX_FORMAT_SSSE3 1
+#endif
+
 namespace {
 
 std::string_view kPreviewOpen = "(";
@@ -47,6 +52,56 @@ char* PutValuesAnyWidth(char* q, const ArrayStyle& style, const std::uint8_t* in
   q += style.First();
   for (std::size_t i = 1; i < count; ++i, q += style.further) std::memcpy(q, style.Entry(in[i]), style.further);
   return q;
+}
+
+#ifdef TABULATRIX_FORMAT_SSSE3
+// Sixteen values a step, by the style's shapes: their digits looked up in
+// one register each, then put in place with the fixed characters. Writes
+// whole steps, so up to 15 values' text past the last (ChunkWriter::kSlack).
+template <std::size_t W>
+__attribute__((target("ssse3"))) char* PutHexSteps(char* q, const ArrayStyle& style, const std::uint8_t* in,
+                                                   std::size_t count) {
+  const ArrayStyle::Shapes& s = *style.HexShapes();
+  const __m128i digits = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F');
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  for (std::size_t i = 0; i < count; i += 16) {
+    std::uint8_t last[16] = {};
+    const std::uint8_t* from = in + i;
+    if (count - i < 16) {
+      // No read past the image's end.
+      std::memcpy(last, from, count - i);
+      from = last;
+    }
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(bytes, nibble));
+    char* out = q + i * W;
+    for (std::size_t k = 0; k < W; ++k) {
+      const __m128i text = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(high, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.high[k]))),
+                       _mm_shuffle_epi8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.low[k])))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.fixed[k])));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), text);
+    }
+  }
+  return q + count * W - style.separator.size();
+}
+
+bool HasSsse3() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+// A line's values into room with ChunkWriter::kSlack bytes after it.
+char* PutLineValues(char* q, const ArrayStyle& style, const std::uint8_t* in, std::size_t count) {
+#ifdef TABULATRIX_FORMAT_SSSE3
+  if (style.HexShapes() && HasSsse3()) {
+    if (style.further == 6) return PutHexSteps<6>(q, style, in, count);
+    if (style.further == 5) return PutHexSteps<5>(q, style, in, count);
+  }
+#endif
+  return PutValuesAnyWidth(q, style, in, count);
 }
 
 }  // namespace
@@ -220,7 +275,7 @@ void Listing::Write(std::size_t first, std::size_t end, std::string_view lineEnd
         const std::string_view prefix = style_->linePrefix;
         const std::string_view suffix = Suffix(i);
         std::memcpy(q, prefix.data(), prefix.size());
-        q = PutValuesAnyWidth(q + prefix.size(), *style_, image_.data() + start, count);
+        q = PutLineValues(q + prefix.size(), *style_, image_.data() + start, count);
         std::memcpy(q, suffix.data(), suffix.size());
         q += suffix.size();
       }

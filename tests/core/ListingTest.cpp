@@ -39,7 +39,10 @@ TEST(Listing, LinesStreamAndPartsAgreeAtTheEdges) {
   struct Shape {
     std::size_t n, indent, perLine;
   };
-  for (const Shape& s : std::vector<Shape>{{0, 2, 4}, {6, 2, 4}, {8, 0, 4}, {9, 3, 1}, {5, 0, 0}, {17, 10, 16}}) {
+  // Every byte value, and lines of several steps of sixteen values with a
+  // part step at the end.
+  for (const Shape& s : std::vector<Shape>{
+           {0, 2, 4}, {6, 2, 4}, {8, 0, 4}, {9, 3, 1}, {5, 0, 0}, {17, 10, 16}, {256, 0, 16}, {300, 1, 40}, {70, 2, 33}}) {
     std::string bytes;
     for (std::size_t i = 0; i < s.n; ++i) bytes += static_cast<char>(i * 37);
     Bytes image = Image(bytes);
