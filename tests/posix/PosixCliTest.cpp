@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+
 #include "TestSupport.h"
 
 namespace {
@@ -10,6 +13,7 @@ TEST(PosixCli, DeviceErrorsAreOneLineAndTouchNoFile) {
   TempDir dir;
   WriteFile(dir.Path("a.bin"), "abc");
   WriteFile(dir.Path("keep.c"), "keep");
+  std::filesystem::create_symlink("loop", dir.Path("loop"));
   struct ErrCase {
     std::vector<std::string> args;
     std::string err;
@@ -17,6 +21,12 @@ TEST(PosixCli, DeviceErrorsAreOneLineAndTouchNoFile) {
   for (const ErrCase& c : std::vector<ErrCase>{
            {{"-file:a.bin", "-out:/dev/full", "-overwrite", "-bin2c"}, "tabulatrix-cli: /dev/full: Disk full.\n"},
            {{"-file:/proc/self/mem", "-out:keep.c", "-bin2c"}, "tabulatrix-cli: /proc/self/mem: I/O error 5 (input/output error).\n"},
+           // Codes without a text of their own: the number, and words.
+           {{"-file:a.bin", "-out:" + std::string(256, 'n'), "-bin2c"},
+            "tabulatrix-cli: " + std::string(256, 'n') + ": I/O error " + std::to_string(ENAMETOOLONG) +
+                " (file name too long).\n"},
+           {{"-file:a.bin", "-out:loop", "-bin2c"},
+            "tabulatrix-cli: loop: I/O error " + std::to_string(ELOOP) + " (too many symbolic links).\n"},
        }) {
     CliRun run = RunCli(dir, c.args);
     EXPECT_EQ(run.status, 1) << c.err;

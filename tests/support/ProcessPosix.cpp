@@ -39,6 +39,9 @@ CliProcess StartCli(const TempDir& dir, const std::vector<std::string>& args, co
   p.pid = ::fork();
   if (p.pid < 0) throw std::runtime_error("fork failed");
   if (p.pid == 0) {
+    // The program starts as from a shell: a SIGPIPE this process chose to
+    // ignore (it feeds pipes) is not the program's.
+    std::signal(SIGPIPE, SIG_DFL);
     if (::chdir(dir.Path("").c_str()) != 0) ::_exit(126);
     int out = ::open(p.outPath.c_str(), O_WRONLY | O_CREAT | (p.ownOut ? O_TRUNC : O_APPEND), 0644);
     int err = ::open(p.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
