@@ -135,28 +135,36 @@ TEST_F(WindowsFiles, OverwriteOfAFileWithTwoNamesChangesBoth) {
 // lock as a real event does) meets the roll-back, and the program still
 // ends, with the old text in place. Run in a child of the test, since the
 // program ends by it; a watchdog turns a hang into a status of its own.
-TEST(WindowsStoreCtrlC, DuringRollBackTheProgramStillEnds) {
-  static const char kFolder[] = "TABULATRIX_CTRL_C_FOLDER";
+// A death test's child and its parent share one folder, named through the
+// environment; the child has a watchdog that turns a hang into status 99.
+struct CtrlCChild {
+  explicit CtrlCChild(const char* variable) {
+    if (const char* given = std::getenv(variable)) {
+      folder = given;
+      std::thread([] {
+        ::Sleep(30000);
+        ::TerminateProcess(::GetCurrentProcess(), 99);
+      }).detach();
+    } else {
+      own = std::make_unique<TempDir>();
+      folder = own->Path("");
+      ::SetEnvironmentVariableA(variable, folder.c_str());
+    }
+  }
   std::unique_ptr<TempDir> own;
   std::string folder;
-  if (const char* given = std::getenv(kFolder)) {
-    folder = given;
-  } else {
-    own = std::make_unique<TempDir>();
-    folder = own->Path("");
-    ::SetEnvironmentVariableA(kFolder, folder.c_str());
-  }
+  // The system's handler thread, as a real console event starts it.
+  LPTHREAD_START_ROUTINE ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+};
+
+TEST(WindowsStoreCtrlC, DuringRollBackTheProgramStillEnds) {
+  CtrlCChild child("TABULATRIX_CTRL_C_FOLDER");
+  const std::string folder = child.folder;
   const std::string path = folder + "\\out.c";
   const std::string old(64 << 20, 'o');
-  auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+  auto ctrlRoutine = child.ctrlRoutine;
   if (!ctrlRoutine) GTEST_SKIP() << "kernel32 exports no CtrlRoutine here";
-  if (!own) {
-    std::thread([] {
-      ::Sleep(30000);
-      ::TerminateProcess(::GetCurrentProcess(), 99);
-    }).detach();
-  }
   EXPECT_EXIT(
       {
         WriteFile(path, old);
@@ -185,26 +193,10 @@ TEST(WindowsStoreCtrlC, DuringRollBackTheProgramStillEnds) {
 // program ends by the request; a watchdog turns a hang into a status of
 // its own.
 TEST(WindowsStoreCtrlC, AStepThatWaitsForTheConsoleStillEnds) {
-  static const char kFolder[] = "TABULATRIX_CTRL_C_STEP_FOLDER";
-  std::unique_ptr<TempDir> own;
-  std::string folder;
-  if (const char* given = std::getenv(kFolder)) {
-    folder = given;
-  } else {
-    own = std::make_unique<TempDir>();
-    folder = own->Path("");
-    ::SetEnvironmentVariableA(kFolder, folder.c_str());
-  }
-  const std::string path = folder + "\\out.c";
-  auto ctrlRoutine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "CtrlRoutine")));
+  CtrlCChild child("TABULATRIX_CTRL_C_STEP_FOLDER");
+  const std::string path = child.folder + "\\out.c";
+  auto ctrlRoutine = child.ctrlRoutine;
   if (!ctrlRoutine) GTEST_SKIP() << "kernel32 exports no CtrlRoutine here";
-  if (!own) {
-    std::thread([] {
-      ::Sleep(30000);
-      ::TerminateProcess(::GetCurrentProcess(), 99);
-    }).detach();
-  }
   EXPECT_EXIT(
       {
         WriteFile(path, "old");
