@@ -62,6 +62,6 @@ PY
 if objcopy -I ihex -O binary damaged.hex want.bin 2> /dev/null; then fail "objcopy took the damaged file"; fi
 rm -f got.bin
 if "$cli" -file:damaged.hex -input:ihex -verify -out:got.bin -mhx2bin 2> err.txt; then fail "-verify took the damaged file"; fi
-grep -q '^Line 5: the checksum is 0x' err.txt || fail "-verify said: $(cat err.txt)"
+grep -q '^tabulatrix-cli: damaged.hex:5: the checksum is 0x' err.txt || fail "-verify said: $(cat err.txt)"
 [ ! -e got.bin ] || fail "-verify wrote an image"
 echo "damaged checksum: refused at line 5 by both"

@@ -41,7 +41,8 @@ bool Fail(State& state, const std::string& fileName, std::uint64_t line, const s
   if (line) placed += ':' + std::to_string(line);
   placed += ": ";
   placed += reason;
-  state.Notes.lines.push_back(std::move(placed));
+  // The reason first, then what the file left unread.
+  state.Notes.lines.insert(state.Notes.lines.begin(), std::move(placed));
   return false;
 }
 

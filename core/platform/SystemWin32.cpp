@@ -84,27 +84,62 @@ void PrepareProcess() {
   ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX | SEM_NOGPFAULTERRORBOX);
 }
 
+namespace {
+
+// UTF-16 as UTF-8, a lone surrogate as the three bytes a character of its
+// number would take (ED A0 to ED BF, which valid UTF-8 never holds), so that
+// an argument holding one can be told.
+std::string Wtf8(const std::wstring& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (unsigned{text[++i]} - 0xDC00);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<std::string> ProgramArguments(int, char**) {
   // The command line as typed, in UTF-16: argv has it in the ANSI code
   // page, where letters outside it are lost.
-  const std::wstring line = ::GetCommandLineW();
-  std::vector<std::string> args = SplitCommandLine(win32::Utf8(line));
+  std::vector<std::string> args = SplitCommandLine(Wtf8(::GetCommandLineW()));
   if (!args.empty()) args.erase(args.begin());
-  // A lone surrogate has no UTF-8 form: it became U+FFFD, and the argument
-  // would name another file. Refused, shown as well as it can be.
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const bool high = line[i] >= 0xD800 && line[i] <= 0xDBFF;
-    const bool low = line[i] >= 0xDC00 && line[i] <= 0xDFFF;
-    if (high && i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) {
-      ++i;
-      continue;
+  // A lone surrogate has no UTF-8 form: the argument would name another
+  // file. Refused, shown with U+FFFD in its place.
+  for (const std::string& arg : args) {
+    std::string shown;
+    bool lone = false;
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+      const bool surrogate = static_cast<unsigned char>(arg[i]) == 0xED && i + 2 < arg.size() &&
+                             static_cast<unsigned char>(arg[i + 1]) >= 0xA0;
+      if (!surrogate) {
+        shown += arg[i];
+        continue;
+      }
+      shown += "\xEF\xBF\xBD";
+      i += 2;
+      lone = true;
     }
-    if (!high && !low) continue;
-    for (const std::string& arg : args)
-      if (arg.find("\xEF\xBF\xBD") != std::string::npos)
-        throw InOutError("The argument holds a lone surrogate (half of a UTF-16 pair), which no name can carry exactly",
-                         arg);
-    break;
+    if (lone)
+      throw InOutError("The argument holds a lone surrogate (half of a UTF-16 pair), which no name can carry exactly",
+                       shown);
   }
   return args;
 }

@@ -200,9 +200,10 @@ Parsed IntelHex(std::string_view line, std::size_t length, const ImageOptions& o
 
 // The usual S-record line, taken without the line-by-line path: a data
 // record whose count matches the line's length exactly, all of whose
-// address and data digits are good, ended by LF or CR LF. It gives what
-// SRecord gives for it; anything else (another record, a fault, a line
-// that runs past the text read ahead) is left to that path.
+// digits are good (the checksum's too, so that no line break hides in the
+// record), ended by LF or CR LF. It gives what SRecord gives for it;
+// anything else (another record, a fault, a line that runs past the text
+// read ahead) is left to that path.
 void TakePlainRecords(LineReader& reader, bool s3, ImageBuilder& builder) {
   const std::string_view ahead = reader.Ahead();
   const char* const start = ahead.data();
@@ -223,6 +224,7 @@ void TakePlainRecords(LineReader& reader, bool s3, ImageBuilder& builder) {
       next = length + 2;
     else
       break;
+    if (hex::Pair(p + length - 2) > 0xFF) break;
     // The address, then the data, straight into the image where the
     // record continues it; the checksum is not read.
     std::uint64_t address = 0;

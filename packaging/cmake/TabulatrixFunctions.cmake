@@ -63,13 +63,12 @@ function(tabulatrix_add_array target)
   # One target's arrays share a folder and its include path: a name used
   # twice, or in another case (the same file on Windows and macOS), would
   # make one replace the other.
-  string(TOLOWER "${target}" lower_target)
-  get_property(taken GLOBAL PROPERTY "_TABULATRIX_ARRAY_${lower_target}/${lower_name}")
+  get_property(taken GLOBAL PROPERTY "_TABULATRIX_ARRAY_${target}/${lower_name}")
   if(taken)
     message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME ${TA_NAME} is used twice in ${target} "
                         "(first as ${taken}); each array needs a name of its own, in any case")
   endif()
-  set_property(GLOBAL PROPERTY "_TABULATRIX_ARRAY_${lower_target}/${lower_name}" "${TA_NAME}")
+  set_property(GLOBAL PROPERTY "_TABULATRIX_ARRAY_${target}/${lower_name}" "${TA_NAME}")
   string(TOLOWER "${TA_FORMAT}" format)
   if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): FORMAT takes bin, mhx, srec or ihex, not ${TA_FORMAT}")

@@ -117,7 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "S00600004844521B\r\n" + S(3, 0x20, {1, 2}) + S(1, 0x22, {3}) + "S9030000FC\r\n", {1, 2, 3}},
         RecordCase{"good_ihex_passes_the_checks", R("ihex", true),
                    I(4, 0, {0, 1}) + I(0, 0, {1, 2}) + kEnd, {1, 2}},
-        RecordCase{"bad_checksum_is_used_without_the_checks", Srec(), "S3060000000011FF\r\n", {0x11}}),
+        RecordCase{"bad_checksum_is_used_without_the_checks", Srec(), "S3060000000011FF\r\n", {0x11}},
+        // A record one checksum short, then a line of one character: two
+        // lines, whatever the count says. The Ctrl-Z line still ends the
+        // input.
+        RecordCase{"record_short_of_its_checksum_then_ctrl_z", RecordSettings{},
+                   "S00600004844521B\nS1050000AABB\n\x1a\nS1050010CCDD00\n", {0xAA, 0xBB}},
+        RecordCase{"record_short_of_its_checksum_then_ctrl_z_crlf", RecordSettings{},
+                   "S00600004844521B\nS1050000AABB\n\x1a\r\nS1050010CCDD00\n", {0xAA, 0xBB}}),
     [](const testing::TestParamInfo<RecordCase>& c) { return std::string(c.param.what); });
 
 // Loads that fail with the loader's line and one saying why.
@@ -191,6 +198,23 @@ TEST(RecordFaults, AHeaderFaultAnywhereComesBeforeADataFault) {
   WriteFile(dir.Path("in.mhx"), "S1050000112200\n");
   EXPECT_FALSE(LoadMhxFile(state, dir.Path("in.mhx")));
   EXPECT_EQ(state.OutputLines->ToVector().back(), "Line 1: the checksum is 0x00, the record's bytes give 0xC7.");
+}
+
+// A line break where a record's checksum would be ends the line: the fault
+// after it is named by its own line.
+TEST(RecordFaults, ABreakInAShortRecordCountsAsALine) {
+  TempDir dir;
+  for (const char* text : {"S00600004844521B\r\nS1050000AABB\r\n\r\nS1050002ZZDD00\r\n",
+                           "S00600004844521B\nS1050000AABB\nX\nS1050002ZZDD00\n"}) {
+    WriteFile(dir.Path("in.s19"), text);
+    State state;
+    try {
+      LoadMhxFile(state, dir.Path("in.s19"));
+      ADD_FAILURE() << "no error";
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.Place(), dir.Path("in.s19") + ":4");
+    }
+  }
 }
 
 TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {

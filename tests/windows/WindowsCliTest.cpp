@@ -72,7 +72,14 @@ TEST_F(WindowsCli, OutputOpenInAnotherProgramIsReportedAndKept) {
 // A lone surrogate has no UTF-8 form: the name is refused, never written as
 // another one.
 TEST_F(WindowsCli, ANameWithALoneSurrogateIsRefused) {
-  CliRun run = RunCli(dir, {"-file:a.bin", "-bin2c"}, CliOptions{.wideArgument = L"-out:lone\xD800x.c"});
+  // U+FFFD itself is a character like any other.
+  CliRun replacement = RunCli(dir, {"-file:a.bin", "-out:ok\xEF\xBF\xBD.c", "-bin2c"});
+  EXPECT_EQ(replacement.status, 0) << replacement.err;
+  EXPECT_NE(ReadFile(dir.Path("ok\xEF\xBF\xBD.c")).find("My_Array[3]"), std::string::npos);
+  fs::remove(FsPath(dir.Path("ok\xEF\xBF\xBD.c")));
+  // The argument that holds the lone one is named, not another.
+  CliRun run = RunCli(dir, {"-file:a.bin", "-array:A\xEF\xBF\xBD", "-bin2c"},
+                      CliOptions{.wideArgument = L"-out:lone\xD800x.c"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "tabulatrix-cli: -out:lone\xEF\xBF\xBDx.c: The argument holds a lone surrogate (half of a UTF-16 pair), "
