@@ -8,8 +8,10 @@ tabulatrix-cli and each competitor on the same jobs over several runs after a
 warm-up, checks that every output carries the right bytes, and prints for each
 job the median time, the speed-up over the fastest competitor, the ratio to the
 `cat` floor (cat reading the input plus cat writing a file of the output's
-size, each timed as a process of its own) and the peak memory. Exits non-zero
-when an output is wrong.
+size, each timed as a process of its own) and the peak memory. Timed runs
+start each command as a process of its own, without a shell or GNU time around
+it (a chain of tools takes the shell); the peak comes from the warm-up run under
+GNU time. Exits non-zero when an output is wrong.
 
     python3 bench/compare.py               the full comparison (several minutes)
     python3 bench/compare.py --quick       small inputs, tabulatrix-cli output checks only
@@ -24,6 +26,7 @@ import argparse
 import os
 import random
 import re
+import shlex
 import shutil
 import statistics
 import subprocess
@@ -200,6 +203,51 @@ def run_once(command, out, workdir):
     return Run(seconds, peak)
 
 
+def direct(command):
+    """A command without a shell: its words and the file its standard
+    output goes to (None: nowhere); None for one that needs the shell."""
+    if any(c in command for c in "&|;<($`") or "2>" in command:
+        return None
+    words = shlex.split(command)
+    out = None
+    for i, w in enumerate(words):
+        if w == ">" and i + 1 < len(words):
+            out, words = words[i + 1], words[:i] + words[i + 2:]
+            break
+        if w.startswith(">"):
+            out, words = w[1:], words[:i] + words[i + 1:]
+            break
+    return words, out
+
+
+def run_timed(command, out, workdir, peak_kib):
+    """Times a command as a process of its own, without the shell and GNU
+    time that run_once puts around it (each costs a process start, which
+    would count twice in the two-process floor); the peak is the one given,
+    from run_once."""
+    for path in out:
+        if os.path.exists(path):
+            os.remove(path)
+    plan = direct(command)
+    if plan is None:
+        start = time.perf_counter()
+        proc = subprocess.run(["sh", "-c", command], cwd=workdir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        seconds = time.perf_counter() - start
+    else:
+        words, to = plan
+        sink = open(os.path.join(workdir, to), "wb") if to else subprocess.DEVNULL
+        try:
+            start = time.perf_counter()
+            proc = subprocess.run(words, cwd=workdir, stdout=sink, stderr=subprocess.PIPE)
+            seconds = time.perf_counter() - start
+        finally:
+            if to:
+                sink.close()
+    if proc.returncode != 0:
+        raise RuntimeError("failed (%d): %s\n%s" % (proc.returncode, command, proc.stderr.decode(errors="replace")))
+    return Run(seconds, peak_kib)
+
+
 class Tool:
     def __init__(self, name, command, check):
         self.name = name
@@ -286,8 +334,10 @@ def measure(jobs, workdir, runs):
     results = []
     for name, path, out, tools in jobs:
         ref = os.path.join(workdir, "ref")
+        peaks = {}
         for tool in tools:
-            run_once(tool.command, [out], workdir)  # warm-up, and the output check
+            # The warm-up, under GNU time for the peak, and the output check.
+            peaks[tool.name] = run_once(tool.command, [out], workdir).peak_kib
             if not tool.check():
                 print(f"WRONG OUTPUT: {name}: {tool.name}", flush=True)
                 ok = False
@@ -300,15 +350,16 @@ def measure(jobs, workdir, runs):
         floor = Tool("cat floor", None, None)
         cat_read = f"cat {q(path)} >/dev/null"
         cat_write = f"cat {q(ref)} > {q(out)}"
+        floor_peak = max(run_once(cat_read, [], workdir).peak_kib, run_once(cat_write, [out], workdir).peak_kib)
         for r in range(runs):
             for tool in tools:
                 # A slow competitor gets fewer runs; its median stays fair.
                 if r >= 3 and tool.runs and min(x.seconds for x in tool.runs) > 5:
                     continue
-                tool.runs.append(run_once(tool.command, [out], workdir))
-            read = run_once(cat_read, [], workdir)
-            write = run_once(cat_write, [out], workdir)
-            floor.runs.append(Run(read.seconds + write.seconds, max(read.peak_kib, write.peak_kib)))
+                tool.runs.append(run_timed(tool.command, [out], workdir, peaks[tool.name]))
+            read = run_timed(cat_read, [], workdir, floor_peak)
+            write = run_timed(cat_write, [out], workdir, floor_peak)
+            floor.runs.append(Run(read.seconds + write.seconds, floor_peak))
         results.append((name, in_size, out_size, tools, floor))
     return results, ok
 

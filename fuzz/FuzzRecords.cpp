@@ -137,8 +137,9 @@ void Raw(const std::uint8_t* data, std::size_t size) {
   ImageBuilder builder(options);
   try {
     ScanResult scan = ReadRecords(reader, options, builder);
-    if (scan.failure && scan.failure->rfind("Line ", 0) != 0) std::abort();
-    if (scan.late == ScanResult::Late::BadRecord && scan.lateMessage.rfind("Line ", 0) != 0) std::abort();
+    // Every fault is named by its line.
+    if (scan.failure && scan.failureLine == 0) std::abort();
+    if (scan.late != ScanResult::Late::None && scan.lateLine == 0) std::abort();
     if (scan.failure || builder.Extent() != ImageBuilder::Outcome::Built) return;
     // Keep the target within its memory: a sparse file may span 4 GiB.
     if (builder.Size() > (64u << 20)) return;
@@ -146,7 +147,7 @@ void Raw(const std::uint8_t* data, std::size_t size) {
     std::uint64_t imageSize = 0;
     if (builder.Build(image, imageSize) != ImageBuilder::Outcome::Built || imageSize == 0) std::abort();
   } catch (const ConversionError& e) {
-    if (e.Message().rfind("'$", 0) != 0) std::abort();
+    if (e.Message().rfind("'$", 0) != 0 || e.Place().empty()) std::abort();
   }
 }
 

@@ -250,6 +250,45 @@ void TakePlainRecords(LineReader& reader, bool s3, ImageBuilder& builder) {
   reader.Skip(static_cast<std::size_t>(p - start), lines);
 }
 
+// The usual Intel HEX line the same way: a data record (type 00) of one
+// byte or more whose length matches the line, all digits good, ended by LF
+// or CR LF; its address is the base in force plus its offset.
+void TakePlainIhexRecords(LineReader& reader, std::uint64_t base, ImageBuilder& builder) {
+  const std::string_view ahead = reader.Ahead();
+  const char* const start = ahead.data();
+  const char* const end = start + ahead.size();
+  const char* p = start;
+  std::uint64_t lines = 0;
+  std::uint8_t bytes[256];
+  while (end - p >= 11 && p[0] == ':') {
+    const unsigned count = hex::Pair(p + 1);
+    const unsigned high = hex::Pair(p + 3);
+    const unsigned low = hex::Pair(p + 5);
+    if (count == 0 || (count | high | low) > 0xFF || p[7] != '0' || p[8] != '0') break;
+    const std::size_t length = 11 + 2 * std::size_t{count};
+    if (static_cast<std::size_t>(end - p) <= length + 1) break;
+    std::size_t next = 0;
+    if (p[length] == '\n')
+      next = length + 1;
+    else if (p[length] == '\r' && p[length + 1] == '\n')
+      next = length + 2;
+    else
+      break;
+    if (hex::Pair(p + length - 2) > 0xFF) break;
+    const std::uint64_t address = base + (high << 8 | low);
+    if (std::uint8_t* at = builder.Room(address, count)) {
+      if (!hex::Decode(p + 9, count, at)) break;
+      builder.Took(address, count);
+    } else {
+      if (!hex::Decode(p + 9, count, bytes)) break;
+      builder.Add(address, bytes, count);
+    }
+    p += next;
+    ++lines;
+  }
+  reader.Skip(static_cast<std::size_t>(p - start), lines);
+}
+
 bool Accepted(const Parsed& p) { return p.kind == Parsed::Data || p.kind == Parsed::Base || p.kind == Parsed::End; }
 
 }  // namespace
@@ -263,10 +302,14 @@ ScanResult ReadRecords(LineReader& reader, const ImageOptions& options, ImageBui
   // Most lines of an S-record file are plain data records: those go the
   // short way while no fault has been met (the checks of -verify take the
   // long one).
-  const bool plain = options.format != InputFormat::Ihex && !options.verify;
+  const bool plain = !options.verify;
   for (;;) {
-    if (plain && result.late == ScanResult::Late::None)
-      TakePlainRecords(reader, options.format == InputFormat::Srec, builder);
+    if (plain && result.late == ScanResult::Late::None) {
+      if (options.format == InputFormat::Ihex)
+        TakePlainIhexRecords(reader, base, builder);
+      else
+        TakePlainRecords(reader, options.format == InputFormat::Srec, builder);
+    }
     if (!reader.Next(line)) break;
     // Data past the first fault is not read: the load fails in any case.
     std::uint8_t* bytes = result.late == ScanResult::Late::None ? data : nullptr;

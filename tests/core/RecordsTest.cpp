@@ -123,6 +123,14 @@ INSTANTIATE_TEST_SUITE_P(
         // input.
         RecordCase{"record_short_of_its_checksum_then_ctrl_z", RecordSettings{},
                    "S00600004844521B\nS1050000AABB\n\x1a\nS1050010CCDD00\n", {0xAA, 0xBB}},
+        RecordCase{"ihex_record_short_of_its_checksum_then_ctrl_z", Ihex(),
+                   ":0200000012AB41\n:0200020034CD\n\x1a\n:01001000EE01\n", {0x12, 0xAB, 0x34, 0xCD}},
+        // Bases and other lines between data records, which take the base
+        // in force.
+        RecordCase{"ihex_lines_between_data_records", Ihex(),
+                   I(0, 0, {1, 2}) + "junk\n" + I(2, 0, {0, 1}) + I(0, 0, {3}) + I(0, 1, {4}) + I(2, 0, {0, 0}) +
+                       I(0, 2, {5}),
+                   {1, 2, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3, 4}},
         RecordCase{"record_short_of_its_checksum_then_ctrl_z_crlf", RecordSettings{},
                    "S00600004844521B\nS1050000AABB\n\x1a\r\nS1050010CCDD00\n", {0xAA, 0xBB}}),
     [](const testing::TestParamInfo<RecordCase>& c) { return std::string(c.param.what); });
