@@ -198,6 +198,31 @@ Parsed IntelHex(std::string_view line, std::size_t length, const ImageOptions& o
   return p;
 }
 
+// Where the next line starts after a record of `length` characters at p:
+// past its LF or CR LF, when its checksum digits are digits (so that no
+// line break hides in the record); 0 where it is no plain line, or runs past
+// the text read ahead.
+std::size_t PlainLineEnd(const char* p, const char* end, std::size_t length) {
+  if (static_cast<std::size_t>(end - p) <= length + 1 || hex::Pair(p + length - 2) > 0xFF) return 0;
+  if (p[length] == '\n') return length + 1;
+  if (p[length] == '\r' && p[length + 1] == '\n') return length + 2;
+  return 0;
+}
+
+// A plain record's n data bytes, straight into the image where it
+// continues it; false (nothing kept) where a digit is bad.
+bool PutPlainRecord(ImageBuilder& builder, std::uint64_t address, const char* digits, std::size_t n) {
+  if (std::uint8_t* at = builder.Room(address, n)) {
+    if (!hex::Decode(digits, n, at)) return false;
+    builder.Took(address, n);
+    return true;
+  }
+  std::uint8_t bytes[256];
+  if (!hex::Decode(digits, n, bytes)) return false;
+  builder.Add(address, bytes, n);
+  return true;
+}
+
 // The usual S-record line, taken without the line-by-line path: a data
 // record whose count matches the line's length exactly, all of whose
 // digits are good (the checksum's too, so that no line break hides in the
@@ -210,21 +235,12 @@ void TakePlainRecords(LineReader& reader, bool s3, ImageBuilder& builder) {
   const char* const end = start + ahead.size();
   const char* p = start;
   std::uint64_t lines = 0;
-  std::uint8_t bytes[256];
   while (end - p >= 4 && p[0] == 'S') {
     const unsigned addressBytes = p[1] == '1' ? 2 : p[1] == '2' ? 3 : p[1] == '3' && s3 ? 4 : 0;
     const unsigned count = hex::Pair(p + 2);
     if (addressBytes == 0 || count > 0xFF || count < addressBytes + 1) break;
-    const std::size_t length = 4 + 2 * std::size_t{count};
-    if (static_cast<std::size_t>(end - p) <= length + 1) break;
-    std::size_t next = 0;
-    if (p[length] == '\n')
-      next = length + 1;
-    else if (p[length] == '\r' && p[length + 1] == '\n')
-      next = length + 2;
-    else
-      break;
-    if (hex::Pair(p + length - 2) > 0xFF) break;
+    const std::size_t next = PlainLineEnd(p, end, 4 + 2 * std::size_t{count});
+    if (next == 0) break;
     // The address, then the data, straight into the image where the
     // record continues it; the checksum is not read.
     std::uint64_t address = 0;
@@ -235,15 +251,7 @@ void TakePlainRecords(LineReader& reader, bool s3, ImageBuilder& builder) {
       address = address << 8 | (b & 0xFF);
     }
     if (digits > 0xFF) break;
-    const std::size_t n = count - 1 - addressBytes;
-    const char* data = p + 4 + 2 * addressBytes;
-    if (std::uint8_t* at = builder.Room(address, n)) {
-      if (!hex::Decode(data, n, at)) break;
-      builder.Took(address, n);
-    } else {
-      if (!hex::Decode(data, n, bytes)) break;
-      builder.Add(address, bytes, n);
-    }
+    if (!PutPlainRecord(builder, address, p + 4 + 2 * addressBytes, count - 1 - addressBytes)) break;
     p += next;
     ++lines;
   }
@@ -259,30 +267,13 @@ void TakePlainIhexRecords(LineReader& reader, std::uint64_t base, ImageBuilder& 
   const char* const end = start + ahead.size();
   const char* p = start;
   std::uint64_t lines = 0;
-  std::uint8_t bytes[256];
   while (end - p >= 11 && p[0] == ':') {
     const unsigned count = hex::Pair(p + 1);
     const unsigned high = hex::Pair(p + 3);
     const unsigned low = hex::Pair(p + 5);
     if (count == 0 || (count | high | low) > 0xFF || p[7] != '0' || p[8] != '0') break;
-    const std::size_t length = 11 + 2 * std::size_t{count};
-    if (static_cast<std::size_t>(end - p) <= length + 1) break;
-    std::size_t next = 0;
-    if (p[length] == '\n')
-      next = length + 1;
-    else if (p[length] == '\r' && p[length + 1] == '\n')
-      next = length + 2;
-    else
-      break;
-    if (hex::Pair(p + length - 2) > 0xFF) break;
-    const std::uint64_t address = base + (high << 8 | low);
-    if (std::uint8_t* at = builder.Room(address, count)) {
-      if (!hex::Decode(p + 9, count, at)) break;
-      builder.Took(address, count);
-    } else {
-      if (!hex::Decode(p + 9, count, bytes)) break;
-      builder.Add(address, bytes, count);
-    }
+    const std::size_t next = PlainLineEnd(p, end, 11 + 2 * std::size_t{count});
+    if (next == 0 || !PutPlainRecord(builder, base + (high << 8 | low), p + 9, count)) break;
     p += next;
     ++lines;
   }
