@@ -9,9 +9,10 @@
 #include <random>
 #include <string>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
+#include "languages/Language.h"
 #include "loaders/Loaders.h"
+#include "stages/Stages.h"
+#include "state/State.h"
 
 namespace {
 
@@ -53,12 +54,22 @@ std::string MakeS2File(std::size_t mib) {
   return path;
 }
 
-void Generator(benchmark::State& st, void (*generate)(State&, int, int)) {
+// The render stage of one target.
+void Make(State& state, const Target& target, const std::string& output = {}) {
+  RenderRequest request;
+  request.indent = 10;
+  request.perLine = 16;
+  request.name = state.ArrayName;
+  request.outputFile = output;
+  Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
+}
+
+void Generator(benchmark::State& st, const Language& language) {
   State state;
   state.ByteImage.Assign(RandomBytes(static_cast<std::size_t>(st.range(0)) << 20));
   for (auto _ : st) {
-    state.EmptyOutputLines();
-    generate(state, 10, 16);
+    state.OutputLines = std::make_shared<TextLines>();
+    Make(state, {&language, nullptr});
     // The text is made as it is written: here into nothing.
     std::size_t bytes = 0;
     state.OutputLines->WriteText("\r\n", [&bytes](std::string_view chunk) { bytes += chunk.size(); });
@@ -67,8 +78,8 @@ void Generator(benchmark::State& st, void (*generate)(State&, int, int)) {
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(state.ByteImage.size()));
 }
 
-void BM_MakeCArray(benchmark::State& st) { Generator(st, MakeCArray); }
-void BM_MakePasArray(benchmark::State& st) { Generator(st, MakePasArray); }
+void BM_MakeCArray(benchmark::State& st) { Generator(st, kCLanguage); }
+void BM_MakePasArray(benchmark::State& st) { Generator(st, kPascalLanguage); }
 BENCHMARK(BM_MakeCArray)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MakePasArray)->Arg(64)->Unit(benchmark::kMillisecond);
 
@@ -76,16 +87,14 @@ void BM_LoadBinFile(benchmark::State& st) {
   std::string path = TempPath("bin").string();
   auto bytes = RandomBytes(static_cast<std::size_t>(st.range(0)) << 20);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  State state;
-  for (auto _ : st) benchmark::DoNotOptimize(LoadBinFile(state, path));
+  for (auto _ : st) benchmark::DoNotOptimize(LoadBinFile(path));
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(bytes.size()));
 }
 BENCHMARK(BM_LoadBinFile)->Arg(64)->Unit(benchmark::kMillisecond);
 
 void BM_LoadMhxFile(benchmark::State& st) {
   std::string path = MakeS2File(static_cast<std::size_t>(st.range(0)));
-  State state;
-  for (auto _ : st) benchmark::DoNotOptimize(LoadMhxFile(state, path));
+  for (auto _ : st) benchmark::DoNotOptimize(LoadMhxFile(path, ImageOptions{}));
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(BM_LoadMhxFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
@@ -93,9 +102,9 @@ BENCHMARK(BM_LoadMhxFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
 void BM_SaveOutputFile(benchmark::State& st) {
   State state;
   state.ByteImage.Assign(RandomBytes(static_cast<std::size_t>(st.range(0)) << 20));
-  MakeCArray(state, 10, 16);
+  Make(state, {&kCLanguage, nullptr});
   std::string path = TempPath("out.c").string();
-  for (auto _ : st) SaveOutputFile(state, path, true);
+  for (auto _ : st) SaveOutputFile(*state.OutputLines, path, true);
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(state.OutputLines->TextBytes(2)));
 }
 BENCHMARK(BM_SaveOutputFile)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
@@ -105,8 +114,10 @@ void BM_WriteBinFile(benchmark::State& st) {
   state.ByteImage.Assign(RandomBytes(16 << 20));
   std::string path = TempPath("out.bin").string();
   for (auto _ : st) {
-    state.EmptyOutputLines();
-    WriteBinFile(state, 10, 16, path, true);
+    state.OutputLines = std::make_shared<TextLines>();
+    const Target target{nullptr, &kBinaryWriter};
+    Make(state, target, path);
+    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, {path, true}, nullptr);
   }
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(state.ByteImage.size()));
 }

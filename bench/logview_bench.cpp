@@ -17,8 +17,9 @@
 #include <random>
 #include <string>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
+#include "session/Session.h"
+#include "languages/Language.h"
+#include "state/State.h"
 #include "loaders/Loaders.h"
 #include "LogView.h"
 
@@ -71,7 +72,8 @@ int main(int argc, char** argv) {
     // showing its lines.
     QElapsedTimer timer;
     timer.start();
-    MakeCArray(state, 10, 16);
+    const DeclarationOptions options;
+    kCLanguage.render({state.ByteImage, state.Facts, 10, 16, state.ArrayName, options}, *state.OutputLines);
     view.Clear();
     view.AppendAll(state.OutputLines);
     view.repaint();

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "base/Errors.h"
-#include "commands/CommandTable.h"
-#include "commands/Commands.h"
-#include "commands/Help.h"
-#include "commands/Switches.h"
 #include "platform/System.h"
+#include "session/Help.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -21,73 +19,77 @@ constexpr int kStderr = 2;
 
 // Writes the lines with the console's line break, as they are made, in
 // blocks of 1 MiB.
-void PrintLines(int stream, const TextLines& lines) {
-  lines.WriteText(sys::kConsoleLineBreak, [stream](std::string_view chunk) { sys::WriteStandard(stream, chunk); });
-}
-
-// The command's account of its input, one "tabulatrix-cli: " line each.
-void PrintNotes(const Diagnostics& notes) {
-  TextLines lines;
-  for (const std::string& line : notes.lines) lines.Add("tabulatrix-cli: " + line);
-  PrintLines(kStderr, lines);
+void PrintLines(int stream, const TextLines& lines, std::size_t end = SIZE_MAX) {
+  lines.WriteText(sys::kConsoleLineBreak, [stream](std::string_view chunk) { sys::WriteStandard(stream, chunk); }, 0,
+                  end);
 }
 
 void PrintHelp(int stream, const std::vector<std::string>& wrongParameters = {}, bool added = false) {
   TextLines lines;
-  for (std::string_view line : added ? LongHelpLines() : HelpLines()) lines.Add(line);
+  for (const std::string& line : added ? LongHelpLines() : HelpLines()) lines.Add(line);
   for (const std::string& arg : wrongParameters) lines.Add(WrongParameterLine(arg));
   PrintLines(stream, lines);
 }
+
+// The console: help and failures on standard error, as Unix tools give
+// them; a result without an output file on standard output; the load's
+// notes, one "tabulatrix-cli: " line each, after what was stored.
+class Console final : public FrontEnd {
+ public:
+  // No arguments is a call without a command: Unix tools answer it with
+  // their usage on standard error.
+  int NoArguments() override { return NoCommand(); }
+  int Help(bool added, const std::vector<std::string>& wrongParameters) override {
+    if (!wrongParameters.empty()) {
+      PrintHelp(kStderr, wrongParameters);
+      return kUsage;
+    }
+    PrintHelp(kStdout, {}, added);
+    return kOk;
+  }
+  int Version() override {
+    TextLines lines;
+    lines.Add(VersionLine("tabulatrix-cli"));
+    PrintLines(kStdout, lines);
+    return kOk;
+  }
+  int NoCommand() override {
+    PrintHelp(kStderr);
+    return kUsage;
+  }
+  void StandardOutput(const State& state) override {
+    PrintNotes(state);
+    PrintLines(kStdout, *state.OutputLines);
+  }
+  int Finished(const State& state, bool done) override {
+    if (!done) {
+      // The failure lines, each reason given where it stood, in its file.
+      const TextLines& lines = *state.OutputLines;
+      PrintLines(kStderr, lines, lines.Count() - std::min(state.Notes.replacedLines, lines.Count()));
+    }
+    PrintNotes(state);
+    return done ? kOk : kFailed;
+  }
+
+ private:
+  void PrintNotes(const State& state) {
+    if (notesPrinted_) return;
+    notesPrinted_ = true;
+    TextLines lines;
+    for (const std::string& line : state.Notes.lines) lines.Add("tabulatrix-cli: " + line);
+    PrintLines(kStderr, lines);
+  }
+  bool notesPrinted_ = false;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   sys::PrepareProcess();
   try {
-    const SwitchResult switches = ParseSwitches(sys::ProgramArguments(argc, argv));
-    // No arguments is a call without a command: Unix tools answer it with
-    // their usage on standard error.
-    if (switches.NoArguments) {
-      PrintHelp(kStderr);
-      return kUsage;
-    }
-    if (!switches.WrongParameters.empty()) {
-      PrintHelp(kStderr, switches.WrongParameters);
-      return kUsage;
-    }
-    if (switches.Help || switches.LongHelp) {
-      PrintHelp(kStdout, {}, switches.LongHelp);
-      return kOk;
-    }
-    if (switches.Version) {
-      TextLines lines;
-      lines.Add(VersionLine("tabulatrix-cli"));
-      PrintLines(kStdout, lines);
-      return kOk;
-    }
-    if (switches.SelectedCommand == Command::None) {
-      PrintHelp(kStderr);
-      return kUsage;
-    }
-    // A switch the command would not read is a mistake in the call: it
-    // would do nothing.
-    if (auto notApplying = SwitchesNotApplying(switches, switches.SelectedCommand))
-      throw ConversionError(*notApplying);
     State state;
-    ApplySwitches(switches, state);
-    if (!RunCommand(state, switches.SelectedCommand)) {
-      // The failure lines, each reason given where it stood, in its file.
-      const TextLines& lines = *state.OutputLines;
-      const std::size_t kept = lines.Count() - std::min(state.Notes.replacedLines, lines.Count());
-      lines.WriteText(sys::kConsoleLineBreak, [](std::string_view chunk) { sys::WriteStandard(kStderr, chunk); }, 0,
-                      kept);
-      PrintNotes(state.Notes);
-      return kFailed;
-    }
-    PrintNotes(state.Notes);
-    if (FindCommand(switches.SelectedCommand)->writesArray && state.Settings.OutputFile.empty())
-      PrintLines(kStdout, *state.OutputLines);
-    return kOk;
+    Console console;
+    return RunSession(sys::ProgramArguments(argc, argv), state, console);
   } catch (const std::exception& e) {
     // File errors name the file, and a record's bad field its line, as a
     // build log must show which one.

@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
-#include "loaders/Loaders.h"
+#include "languages/Language.h"
+#include "state/State.h"
 
 namespace {
 
@@ -68,12 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c == '$' || c == 'x' || c == '\r' || c == '\n') c = '_';
   std::string_view image(reinterpret_cast<const char*>(data + nameLength), size - nameLength);
 
-  for (bool pascal : {true, false}) {
+  for (const Language* language : Languages()) {
     State state;
     state.ArrayName = name;
     state.ByteImage.Assign({reinterpret_cast<const std::uint8_t*>(image.data()), image.size()});
-    (pascal ? MakePasArray : MakeCArray)(state, spaces, perLine);
-    Check(state, spaces, perLine, pascal ? "$" : "0x", image);
+    const DeclarationOptions options;
+    language->render({state.ByteImage, state.Facts, spaces > 0 ? static_cast<std::size_t>(spaces) : 0,
+                      perLine > 0 ? static_cast<std::size_t>(perLine) : 0, state.ArrayName, options},
+                     *state.OutputLines);
+    // The value's prefix in the language's own form: what stands before
+    // the digits of 0xAB.
+    const ArrayStyle& style = language->style();
+    const std::string_view prefix(style.Entry(0xAB) + style.separator.size(), style.First() - 2);
+    Check(state, spaces, perLine, prefix, image);
   }
   return 0;
 }

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
 #include "loaders/Loaders.h"
 #include "base/Errors.h"
 
@@ -88,25 +86,25 @@ void Records(const std::uint8_t* data, std::size_t size) {
     lowest = std::min(lowest, r.address);
     highest = std::max(highest, r.address + static_cast<std::int64_t>(r.bytes.size()) - 1);
   }
-  State state;
-  bool loaded = LoadMhxFile(state, FilePath());
+  const Loaded state = LoadMhxFile(FilePath(), ImageOptions{});
+  const bool loaded = state.ok;
   if (highest < lowest) {
-    if (loaded || state.OutputLines->Count() != 1) std::abort();
+    if (loaded || state.lines.size() != 1) std::abort();
     return;
   }
   std::vector<std::uint8_t> image(static_cast<std::size_t>(highest - lowest + 1), 0xFF);
   for (const Record& r : records)
     for (std::size_t k = 0; k < r.bytes.size(); ++k) image[r.address - lowest + k] = r.bytes[k];
-  if (!loaded || state.ByteImage.ToVector() != image) std::abort();
+  if (!loaded || state.bytes.ToVector() != image) std::abort();
 }
 
 void Raw(const std::uint8_t* data, std::size_t size) {
   Write(std::string(reinterpret_cast<const char*>(data), size));
-  State state;
   try {
-    if (LoadMhxFile(state, FilePath())) {
-      if (state.ByteImage.empty() || state.ByteImage.size() > (1u << 24) + 512) std::abort();
-    } else if (state.OutputLines->ToVector() != std::vector<std::string>{"Error while Load-MHX-File"}) {
+    const Loaded state = LoadMhxFile(FilePath(), ImageOptions{});
+    if (state.ok) {
+      if (state.bytes.empty() || state.bytes.size() > (1u << 24) + 512) std::abort();
+    } else if (state.lines != std::vector<std::string>{"Error while Load-MHX-File"}) {
       std::abort();
     }
   } catch (const ConversionError& e) {

@@ -19,9 +19,9 @@
 namespace {
 
 #ifdef TABULATRIX_FUZZ_IHEX
-constexpr InputFormat kFormat = InputFormat::Ihex;
+const FormatRow* const kFormat = &kIhexFormat;
 #else
-constexpr InputFormat kFormat = InputFormat::Srec;
+const FormatRow* const kFormat = &kSrecFormat;
 #endif
 
 struct Input {
@@ -47,7 +47,7 @@ std::string Line(const std::string& start, const std::vector<unsigned>& bytes) {
     line += Hex2(b);
     sum += b;
   }
-  return line + Hex2(kFormat == InputFormat::Ihex ? 0x100 - (sum & 0xFF) : ~sum) + "\r\n";
+  return line + Hex2(kFormat == &kIhexFormat ? 0x100 - (sum & 0xFF) : ~sum) + "\r\n";
 }
 
 void Records(Input in) {
@@ -68,7 +68,7 @@ void Records(Input in) {
   std::map<std::uint64_t, std::uint8_t> model;
   std::string text;
   std::uint64_t base = 0;
-  if (kFormat == InputFormat::Ihex) {
+  if (kFormat == &kIhexFormat) {
     base = region & 0xFFFF0000;
     text += Line(":", {2, 0, 0, 4, static_cast<unsigned>(region >> 24), static_cast<unsigned>(region >> 16)});
   }
@@ -78,7 +78,7 @@ void Records(Input in) {
     std::vector<std::uint8_t> bytes;
     for (unsigned k = 0; k < n; ++k) bytes.push_back(static_cast<std::uint8_t>(in.Next()));
     std::uint64_t address = 0;
-    if (kFormat == InputFormat::Ihex) {
+    if (kFormat == &kIhexFormat) {
       if (op % 7 == 0 && region == 0) {  // a new segment base
         const unsigned segment = in.Next16() & 0x1FFF;
         base = std::uint64_t{segment} << 4;
@@ -128,9 +128,10 @@ void Records(Input in) {
   }
 }
 
+// Any format of the table reads any bytes: no crash, every fault placed.
 void Raw(const std::uint8_t* data, std::size_t size) {
   ImageOptions options;
-  options.format = kFormat;
+  options.format = size > 0 && data[0] & 4 ? Formats()[data[0] / 8 % Formats().size()] : kFormat;
   options.verify = size > 0 && data[0] & 1;
   if (size > 0 && data[0] & 2) options.window = AddressWindow{1, 0x1000};
   LineReader reader(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -5,24 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "commands/Help.h"
-#include "commands/Switches.h"
+#include "session/Help.h"
+#include "session/SwitchTable.h"
 #include "platform/CommandLine.h"
 
 namespace {
-
-const char* const kSwitches[] = {"-h", "-spaces:", "-values:", "-file:", "-out:", "-overwrite", "-array:",
-                                 "-bin2pas", "-mhx2pas", "-bin2c", "-mhx2c", "-mhx2bin", "-close",
-                                 // added to the table
-                                 "-input:", "-verify", "-fill:", "-range:", "-literal", "-static", "-align:",
-                                 "-section:", "-type:", "-length", "-address", "--help", "--version"};
 
 bool Matches(const std::string& arg) {
   std::string lower = arg;
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  for (const char* s : kSwitches)
-    if (lower.rfind(s, 0) == 0) return true;
+  for (const SwitchRow& s : Switches())
+    if (lower.rfind(s.text, 0) == 0) return true;
   return false;
 }
 
@@ -50,11 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!arg.empty() && !Matches(arg)) wrong.push_back(arg);
   if (r.WrongParameters != wrong) std::abort();
   if (!wrong.empty() && !r.Help) std::abort();
-  for (const auto* value : {&r.Spaces, &r.ValuesPerLine, &r.InputFile, &r.OutputFile, &r.ArrayName, &r.Records.input,
-                            &r.Records.fill, &r.Records.range, &r.Declarations.align,
-                            &r.Declarations.section, &r.Declarations.type})
-    if (*value && !(*value)->empty() &&
-        (static_cast<unsigned char>((*value)->front()) <= 32 || static_cast<unsigned char>((*value)->back()) <= 32))
+  for (const auto& [row, value] : r.given)
+    if (!value.empty() &&
+        (row->kind == SwitchKind::Flag || static_cast<unsigned char>(value.front()) <= 32 ||
+         static_cast<unsigned char>(value.back()) <= 32))
       std::abort();
 
   // Splitting: no quote survives, no argument is empty, and arguments without

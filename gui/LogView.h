@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "listing/Segments.h"
+#include "state/LogArea.h"
 #include "state/State.h"
 
 // What the log shows: lists handed over whole (shown from the core's own

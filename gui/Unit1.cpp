@@ -25,9 +25,8 @@
 
 #include "LogView.h"
 #include "base/Errors.h"
-#include "commands/Commands.h"
-#include "commands/Help.h"
-#include "commands/Switches.h"
+#include "session/Help.h"
+#include "session/Session.h"
 
 namespace {
 
@@ -107,7 +106,7 @@ namespace {
 // The command buttons: where each sits and what a click runs. A command of
 // the core's table without a row here has no button.
 struct CommandButton {
-  Command command;
+  const CommandRow* command;
   const char* name;
   const char* caption;
   int left;
@@ -116,12 +115,12 @@ struct CommandButton {
   void (TForm1::*click)();
 };
 
-constexpr CommandButton kCommandButtons[] = {
-    {Command::Bin2Pas, "Button_Bin2Pas", "Bin2Pas", 432, 8, &TForm1::Button_Bin2Pas, &TForm1::Button_Bin2PasClick},
-    {Command::Mhx2Pas, "Button_Mhx2Pas", "Mhx2Pas", 432, 32, &TForm1::Button_Mhx2Pas, &TForm1::Button_Mhx2PasClick},
-    {Command::Bin2c, "Button_Bin2c", "Bin2c", 520, 8, &TForm1::Button_Bin2c, &TForm1::Button_Bin2cClick},
-    {Command::Mhx2c, "Button_Mhx2c", "Mhx2c", 520, 32, &TForm1::Button_Mhx2c, &TForm1::Button_Mhx2cClick},
-    {Command::Mhx2bin, "Button_Mhx2Bin", "Mhx2Bin", 608, 8, &TForm1::Button_Mhx2Bin, &TForm1::Button_Mhx2BinClick},
+const CommandButton kCommandButtons[] = {
+    {&kBin2PasCommand, "Button_Bin2Pas", "Bin2Pas", 432, 8, &TForm1::Button_Bin2Pas, &TForm1::Button_Bin2PasClick},
+    {&kMhx2PasCommand, "Button_Mhx2Pas", "Mhx2Pas", 432, 32, &TForm1::Button_Mhx2Pas, &TForm1::Button_Mhx2PasClick},
+    {&kBin2cCommand, "Button_Bin2c", "Bin2c", 520, 8, &TForm1::Button_Bin2c, &TForm1::Button_Bin2cClick},
+    {&kMhx2cCommand, "Button_Mhx2c", "Mhx2c", 520, 32, &TForm1::Button_Mhx2c, &TForm1::Button_Mhx2cClick},
+    {&kMhx2binCommand, "Button_Mhx2Bin", "Mhx2Bin", 608, 8, &TForm1::Button_Mhx2Bin, &TForm1::Button_Mhx2BinClick},
 };
 
 }  // namespace
@@ -149,7 +148,6 @@ TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
   PlaceButtons();
   Memo1 = Place<LogView>(this, "Memo1", 112, 72, 681, 249);
   Memo1->setFont(FontWithFallback("Courier New", 11, QFont::TypeWriter));
-  state_.Log = Memo1;
   SetUpOpenDialog();
 
   QWidget* tabOrder[] = {Button_Close,   Button_Help,     Button_Bin2Pas,  Button_Mhx2Pas,   Button_Bin2c,
@@ -283,44 +281,56 @@ void TForm1::FormClose() {
   state_.OutputLines = std::make_shared<TextLines>();
 }
 
-void TForm1::StartupSequence() {
-  state_.OutputLines = std::make_shared<TextLines>();
-  state_.OverwriteFlag = false;
-  state_.ArrayName = kInitialArrayName;
-  Memo1->Clear();
-  const SwitchResult switches = ParseSwitches(arguments_);
-  if (switches.NoArguments) return;
-  ReadSettings();
-  ApplySwitches(switches, state_);
-  SetField(Edit_InputFile, state_.Settings.InputFile);
-  SetField(Edit_OutputFile, state_.Settings.OutputFile);
-  SetField(Edit_Einruecken, state_.Settings.Spaces);
-  SetField(Edit_ValuePerLine, state_.Settings.ValuesPerLine);
-  // A long number shows from its start.
-  Edit_Einruecken->setCursorPosition(0);
-  Edit_ValuePerLine->setCursorPosition(0);
-  CheckBox_Overwrite->setChecked(state_.OverwriteFlag);
-  if (switches.Help || switches.LongHelp) {
-    ::do_help(*Memo1, switches.LongHelp);
-    // Kept below the help text, so the user sees which argument was wrong.
-    for (const std::string& arg : switches.WrongParameters) Memo1->Append(WrongParameterLine(arg));
-    if (!switches.WrongParameters.empty()) Memo1->ShowLine(Memo1->Content().LineCount() - 1);
-    return;
+// The window's part in a session: the fields before and after the
+// switches, the log, the exit status and -close.
+class TForm1::Window final : public LogFrontEnd {
+ public:
+  explicit Window(TForm1& form) : LogFrontEnd(form.resultLog_ ? *form.resultLog_ : *form.Memo1), form_(form) {}
+  void ReadFields(State&) override { form_.ReadSettings(); }
+  void ShowFields(const State& state) override {
+    form_.SetField(form_.Edit_InputFile, state.Settings.InputFile);
+    form_.SetField(form_.Edit_OutputFile, state.Settings.OutputFile);
+    form_.SetField(form_.Edit_Einruecken, state.Settings.Spaces);
+    form_.SetField(form_.Edit_ValuePerLine, state.Settings.ValuesPerLine);
+    // A long number shows from its start.
+    form_.Edit_Einruecken->setCursorPosition(0);
+    form_.Edit_ValuePerLine->setCursorPosition(0);
+    form_.CheckBox_Overwrite->setChecked(state.OverwriteFlag);
   }
-  if (switches.Version) {
-    Memo1->Clear();
-    Memo1->Append(VersionLine("Tabulatrix"));
-    return;
+  int Help(bool added, const std::vector<std::string>& wrongParameters) override {
+    ::do_help(*form_.Memo1, added);
+    for (const std::string& arg : wrongParameters) form_.Memo1->Append(WrongParameterLine(arg));
+    // Kept below the help text, so the user sees which argument was wrong.
+    if (!wrongParameters.empty()) form_.Memo1->ShowLine(form_.Memo1->Content().LineCount() - 1);
+    return 0;
+  }
+  int Version() override {
+    form_.Memo1->Clear();
+    form_.Memo1->Append(VersionLine("Tabulatrix"));
+    return 0;
   }
   // A build script must see a failure the log or an error report shows:
   // the status stays 1 unless the command finishes.
-  if (switches.SelectedCommand != Command::None) exitStatus_ = 1;
-  // A switch the command would not read: the error box says so, and the
-  // command does not run.
-  if (auto notApplying = SwitchesNotApplying(switches, switches.SelectedCommand))
-    throw ConversionError(*notApplying);
-  if (RunCoreCommand(switches.SelectedCommand)) exitStatus_ = 0;
-  if (switches.Close) close();
+  void Starting() override { form_.exitStatus_ = 1; }
+  bool Command(State& state, const CommandRow& command) override {
+    form_.ReadSettings();
+    WaitCursor wait;
+    return RunCommand(state, command, *this);
+  }
+  int Finished(const State&, bool done) override {
+    if (done) form_.exitStatus_ = 0;
+    return form_.exitStatus_;
+  }
+  void Close() override { form_.close(); }
+
+ private:
+  TForm1& form_;
+};
+
+void TForm1::StartupSequence() {
+  Memo1->Clear();
+  Window window(*this);
+  RunSession(arguments_, state_, window);
 }
 
 void TForm1::ReadSettings() {
@@ -342,17 +352,16 @@ std::string TForm1::FieldBytes(const QLineEdit* edit) const {
   return ToStd(edit->text());
 }
 
-bool TForm1::RunCoreCommand(Command command) {
-  ReadSettings();
-  WaitCursor wait;
-  return RunCommand(state_, command);
+bool TForm1::RunCoreCommand(const CommandRow& command) {
+  Window window(*this);
+  return window.Command(state_, command);
 }
 
-void TForm1::do_Bin2Pas() { RunCoreCommand(Command::Bin2Pas); }
-void TForm1::do_Bin2c() { RunCoreCommand(Command::Bin2c); }
-void TForm1::do_Mhx2Pas() { RunCoreCommand(Command::Mhx2Pas); }
-void TForm1::do_Mhx2c() { RunCoreCommand(Command::Mhx2c); }
-void TForm1::do_Mhx2bin() { RunCoreCommand(Command::Mhx2bin); }
+void TForm1::do_Bin2Pas() { RunCoreCommand(kBin2PasCommand); }
+void TForm1::do_Bin2c() { RunCoreCommand(kBin2cCommand); }
+void TForm1::do_Mhx2Pas() { RunCoreCommand(kMhx2PasCommand); }
+void TForm1::do_Mhx2c() { RunCoreCommand(kMhx2cCommand); }
+void TForm1::do_Mhx2bin() { RunCoreCommand(kMhx2binCommand); }
 void TForm1::do_help() { ::do_help(*Memo1); }
 
 void TForm1::Guarded(const std::function<void()>& work) {

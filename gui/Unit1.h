@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "WindowParts.h"
-#include "commands/Command.h"
+#include "session/CommandTable.h"
+#include "state/LogArea.h"
 #include "state/State.h"
 
 class QCheckBox;
@@ -57,6 +58,9 @@ class TForm1 : public QWidget {
   int ExitStatus() const { return exitStatus_; }
 
   State& CoreState() { return state_; }
+  // Where a command shows its lines: Memo1, or a test's own log (null:
+  // Memo1 again).
+  void SetResultLog(LogArea* log) { resultLog_ = log; }
 
   QLabel* Label1;
   QLabel* Label2;
@@ -106,7 +110,9 @@ class TForm1 : public QWidget {
   void PlaceButtons();
   void SetUpOpenDialog();
   // True unless the command ended with a failure line (and for none).
-  bool RunCoreCommand(Command command);
+  bool RunCoreCommand(const CommandRow& command);
+  class Window;
+  friend class Window;
   void ReadSettings();
   // A field shows text; a command reads the bytes that were given for it,
   // as long as the user has not changed the text.
@@ -121,6 +127,7 @@ class TForm1 : public QWidget {
   void ShowWholeWhenCut(QLineEdit* field);
 
   State state_;
+  LogArea* resultLog_ = nullptr;
   std::vector<std::string> arguments_;
   ErrorReporter reportError_;
   QString lastDialogName_;

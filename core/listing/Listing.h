@@ -9,7 +9,7 @@
 
 #include "listing/ArrayStyle.h"
 #include "listing/ChunkWriter.h"
-#include "listing/ImageView.h"
+#include "image/ImageView.h"
 
 // Lines made on demand from an image: an array declaration (header, opening
 // line, value lines, closing line) or a binary preview (the same frame

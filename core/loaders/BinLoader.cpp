@@ -1,40 +1,56 @@
+#include <algorithm>
 #include <new>
 #include <utility>
 
-#include "loaders/Loaders.h"
 #include "loaders/InputFile.h"
+#include "loaders/Loaders.h"
 #include "platform/System.h"
 
 namespace {
 
-bool Fail(State& state, std::string note) {
-  state.OutputLines->Add("Error while Load-Bin-File");
-  state.Notes.lines.push_back(std::move(note));
-  return false;
+Loaded Fail(std::string note) {
+  Loaded result;
+  result.lines.push_back("Error while Load-Bin-File");
+  result.notes.lines.push_back(std::move(note));
+  return result;
+}
+
+Loaded Done(PageBuffer&& buffer, std::size_t size, const std::string& fileName) {
+  Loaded result;
+  result.ok = true;
+  result.bytes.Adopt(std::move(buffer), size);
+  InputAccount input{fileName, 0, size, std::nullopt};
+  if (size > 0) {
+    // Bytes past the 32-bit space have no address a record could name.
+    const AddressRange range{0, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x100000000) - 1)};
+    result.facts.data.push_back(range);
+    input.range = range;
+  }
+  result.facts.inputs.push_back(std::move(input));
+  return result;
 }
 
 }  // namespace
 
-// The file is opened twice: once to size the image, where a size that
-// memory cannot hold is the loader's own failure line, once to fill it.
-bool LoadBinFile(State& state, const std::string& fileName) {
-  if (!sys::IsExistingFile(fileName)) return Fail(state, MissingInputNote(fileName));
+// The file is opened twice: once to size the image, so that a size memory
+// cannot hold is the loader's own failure line before any byte is read,
+// and once to fill it.
+Loaded LoadBinFile(const std::string& fileName) {
+  if (!sys::IsExistingFile(fileName)) return Fail(MissingInputNote(fileName));
   PageBuffer buffer;
   {
     InputFile file(fileName);
     if (!file.IsRegular()) {
       // A pipe or a device has no size to take: it is read once, to its end.
       std::size_t got = ReadToEnd(file, buffer);
-      state.ByteImage.Adopt(std::move(buffer), got);
-      state.ImageAddress = 0;
-      return true;
+      return Done(std::move(buffer), got, fileName);
     }
     const std::uint64_t size = file.Size();
     try {
       if (size > SIZE_MAX) throw std::bad_alloc();
       buffer.Reserve(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
-      return Fail(state, fileName + ": Out of memory.");
+      return Fail(fileName + ": Out of memory.");
     }
   }
   // The size was a first guess: files in /proc say 0, sysfs ones 4096, and a
@@ -42,7 +58,13 @@ bool LoadBinFile(State& state, const std::string& fileName) {
   // the end.
   InputFile file(fileName);
   std::size_t got = ReadToEnd(file, buffer);
-  state.ByteImage.Adopt(std::move(buffer), got);
-  state.ImageAddress = 0;
-  return true;
+  return Done(std::move(buffer), got, fileName);
 }
+
+namespace {
+
+Loaded LoadBinary(const std::string& fileName, const ImageOptions&) { return LoadBinFile(fileName); }
+
+}  // namespace
+
+const Source kBinarySource{"bin", false, LoadBinary};

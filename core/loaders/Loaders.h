@@ -1,21 +1,60 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "state/State.h"
+#include "image/Bytes.h"
+#include "image/ImageFacts.h"
+#include "records/ImageOptions.h"
 
-// Loaders: true when ByteImage now holds the file's data; false after an
-// expected failure (missing file, no data, not enough memory for the image),
-// when their one error line has been appended to OutputLines. Other file
-// errors throw InOutError; a bad S-record field throws ConversionError.
+// What a console says on standard error beside a command's lines, each line
+// naming its file, compilers' way ("boot.hex:5: ..."): why a load failed,
+// or what it left unread. The window's log keeps the lines it always had.
+struct Diagnostics {
+  // The last lines of OutputLines that `lines` stand for on a console (a
+  // reason line "Line 5: ..." given there with its file): left out when
+  // the console prints the failure.
+  std::size_t replacedLines = 0;
+  std::vector<std::string> lines;
 
-// Copies the file's bytes into ByteImage. Appends "Error while Load-Bin-File"
-// on failure.
-bool LoadBinFile(State& state, const std::string& fileName);
+  void Clear() {
+    replacedLines = 0;
+    lines.clear();
+  }
+};
 
-// Builds the image of the S1 and S2 records, gaps filled with 0xFF, its first
-// byte at the lowest address; the record switches (state.Records) choose
-// another format, the checks, the gap byte or a fixed address window.
-// Appends "Error while Load-MHX-File" on failure, and for a refused image
-// or a bad record one more line that says why.
-bool LoadMhxFile(State& state, const std::string& fileName);
+// The load stage's result: the image and what is known of it, or the
+// failure lines the log shows; the notes for a console in either case.
+struct Loaded {
+  bool ok = false;
+  Bytes bytes;
+  ImageFacts facts;
+  std::vector<std::string> lines;
+  Diagnostics notes;
+};
+
+// Loaders. An expected failure (missing file, no data, not enough memory
+// for the image) is a result with its error line; other file errors throw
+// InOutError, a bad S-record field ConversionError.
+
+// The file's bytes, from address 0. Fails with "Error while Load-Bin-File".
+Loaded LoadBinFile(const std::string& fileName);
+
+// The image of the file's records, in the format the options name (the
+// S1 and S2 records by default), gaps filled with the fill byte (0xFF), its
+// first byte at the lowest address or the window's first. Fails with
+// "Error while Load-MHX-File", and for a refused image or a bad record one
+// more line that says why.
+Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options);
+
+// Where a command's image comes from: a loader, and whether the record
+// switches shape it.
+struct Source {
+  std::string_view name;
+  bool readsRecords;
+  Loaded (*load)(const std::string& fileName, const ImageOptions& options);
+};
+extern const Source kBinarySource;  // a raw file
+extern const Source kRecordSource;  // a record file in the format -input: names

@@ -8,7 +8,8 @@
 #include "memory/MemoryGuard.h"
 #include "platform/System.h"
 #include "records/ImageBuilder.h"
-#include "records/RecordReaders.h"
+#include "records/LineReader.h"
+#include "records/formats/Format.h"
 
 namespace {
 
@@ -24,50 +25,38 @@ std::string TooLargeLine(const ImageBuilder& builder) {
          std::to_string(builder.Size()) + " bytes, more than the memory allows; -range:FIRST,LAST takes a part.";
 }
 
-bool Fail(State& state) {
-  state.OutputLines->Add(kErrorLine);
-  return false;
+Loaded Fail(Loaded& result) {
+  result.lines.emplace_back(kErrorLine);
+  return std::move(result);
 }
 
 // The error line and its reason: in the log as it always was ("Line 5:
 // ..." where a record is at fault), on a console naming the file and line.
-bool Fail(State& state, const std::string& fileName, std::uint64_t line, const std::string& reason) {
-  state.OutputLines->Add(kErrorLine);
+Loaded Fail(Loaded& result, const std::string& fileName, std::uint64_t line, const std::string& reason) {
+  result.lines.emplace_back(kErrorLine);
   std::string logged = line ? "Line " + std::to_string(line) + ": " : std::string();
   logged += reason;
-  state.OutputLines->Add(logged);
-  state.Notes.replacedLines = 1;
+  result.lines.push_back(std::move(logged));
+  result.notes.replacedLines = 1;
   std::string placed = fileName;
   if (line) placed += ':' + std::to_string(line);
   placed += ": ";
   placed += reason;
   // The reason first, then what the file left unread.
-  state.Notes.lines.insert(state.Notes.lines.begin(), std::move(placed));
-  return false;
-}
-
-std::string Counted(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// What the S1/S2 rule left unread that another format reads.
-void NoteUnread(State& state, const std::string& fileName, const ScanResult& scan, bool noData) {
-  if (scan.skippedS3)
-    state.Notes.lines.push_back(fileName + ": " + Counted(scan.skippedS3, "S3 record", "S3 records") +
-                                " skipped; -input:srec reads " + (scan.skippedS3 == 1 ? "it." : "them."));
-  else if (noData && scan.intelHexLines)
-    state.Notes.lines.push_back(fileName + ": no S1 or S2 records; the file is Intel HEX: -input:ihex reads it.");
+  result.notes.lines.insert(result.notes.lines.begin(), std::move(placed));
+  return std::move(result);
 }
 
 }  // namespace
 
-bool LoadMhxFile(State& state, const std::string& fileName) {
-  const ImageOptions options = ParseRecordSettings(state.Records);
+Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
+  Loaded result;
   if (!sys::IsExistingFile(fileName)) {
-    state.Notes.lines.push_back(MissingInputNote(fileName));
-    return Fail(state);
+    result.notes.lines.push_back(MissingInputNote(fileName));
+    return Fail(result);
   }
   ImageBuilder builder(options);
+  const std::unique_ptr<FormatReader> format = options.format->make(options, *options.format);
   ScanResult scan;
   {
     // One pass: pipes and devices read like files.
@@ -86,31 +75,43 @@ bool LoadMhxFile(State& state, const std::string& fileName) {
         },
         file.Size(), file.IsRegular() && file.Size() >= kReadAheadFrom);
     try {
-      scan = ReadRecords(reader, options, builder);
+      scan = format->Read(reader, builder);
     } catch (ConversionError& e) {
       e.SetPlace(fileName + ":" + e.Place());
       throw;
     }
   }
-  if (scan.failure) return Fail(state, fileName, scan.failureLine, *scan.failure);
+  if (scan.failure) return Fail(result, fileName, scan.failureLine, *scan.failure);
   // The image is refused for its extent before the data's faults count.
   const ImageBuilder::Outcome extent = builder.Extent();
-  NoteUnread(state, fileName, scan, extent == ImageBuilder::Outcome::NoData);
-  if (extent == ImageBuilder::Outcome::NoData) return Fail(state);
-  if (extent == ImageBuilder::Outcome::TooLarge) return Fail(state, fileName, 0, TooLargeLine(builder));
+  // What the format left unread that another reads.
+  if (std::string note = format->UnreadNote(extent == ImageBuilder::Outcome::NoData); !note.empty())
+    result.notes.lines.push_back(fileName + ": " + note);
+  if (extent == ImageBuilder::Outcome::NoData) return Fail(result);
+  if (extent == ImageBuilder::Outcome::TooLarge) return Fail(result, fileName, 0, TooLargeLine(builder));
   if (scan.late == ScanResult::Late::BadField) {
     ConversionError error(scan.lateMessage);
     error.SetPlace(fileName + ":" + std::to_string(scan.lateLine));
     throw error;
   }
-  if (scan.late == ScanResult::Late::BadRecord) return Fail(state, fileName, scan.lateLine, scan.lateMessage);
+  if (scan.late == ScanResult::Late::BadRecord) return Fail(result, fileName, scan.lateLine, scan.lateMessage);
   PageBuffer image;
   std::uint64_t size = 0;
   if (builder.Build(image, size) != ImageBuilder::Outcome::Built) {
-    state.Notes.lines.push_back(fileName + ": Out of memory.");
-    return Fail(state);
+    result.notes.lines.push_back(fileName + ": Out of memory.");
+    return Fail(result);
   }
-  state.ByteImage.Adopt(std::move(image), static_cast<std::size_t>(size));
-  state.ImageAddress = builder.First();
-  return true;
+  result.ok = true;
+  result.bytes.Adopt(std::move(image), static_cast<std::size_t>(size));
+  ImageFacts& facts = result.facts;
+  facts.address = builder.First();
+  facts.data = builder.DataRanges();
+  facts.start = scan.start;
+  InputAccount input{fileName, builder.Records(), 0, std::nullopt};
+  for (const AddressRange& r : facts.data) input.dataBytes += r.Size();
+  if (!facts.data.empty()) input.range = AddressRange{facts.data.front().first, facts.data.back().last};
+  facts.inputs.push_back(std::move(input));
+  return result;
 }
+
+const Source kRecordSource{"records", true, LoadMhxFile};

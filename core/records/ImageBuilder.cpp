@@ -18,8 +18,10 @@ constexpr std::uint64_t kPrefaultFrom = 4 << 20;
 ImageBuilder::ImageBuilder(const ImageOptions& options) : options_(options) {}
 
 void ImageBuilder::Add(std::uint64_t address, const std::uint8_t* data, std::size_t n) {
-  if (options_.format == InputFormat::Mhx && !options_.window) {
-    // The S1/S2 rule: every record counts for the extent, without data too.
+  if (options_.format->recordsWithoutDataCount && !options_.window) {
+    // As the S1/S2 rule has it: every record counts for the extent, without
+    // data too, since a file's S1 records without data still mark where
+    // its image begins and ends.
     lowest_ = std::min(lowest_, static_cast<std::int64_t>(address));
     highest_ = std::max(highest_, static_cast<std::int64_t>(address + n) - 1);
   }
@@ -35,14 +37,15 @@ void ImageBuilder::Add(std::uint64_t address, const std::uint8_t* data, std::siz
     }
     end = std::min(end, last + 1);
   }
-  if (data)
+  if (data) {
     Append(address, data, static_cast<std::size_t>(end - address));
-  else
+    Covered(address, end - address);
+  } else
     Extend(address, end - 1);
 }
 
 void ImageBuilder::Extend(std::uint64_t first, std::uint64_t last) {
-  if (options_.format == InputFormat::Mhx && !options_.window) return;  // counted in Add
+  if (options_.format->recordsWithoutDataCount && !options_.window) return;  // counted in Add
   lowest_ = std::min(lowest_, static_cast<std::int64_t>(first));
   highest_ = std::max(highest_, static_cast<std::int64_t>(last));
 }
@@ -116,6 +119,19 @@ void ImageBuilder::Append(std::uint64_t address, const std::uint8_t* data, std::
   lastRunOffset_ = dataSize_;
   std::memcpy(Grow(n), data, n);
   runs_.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(last)});
+}
+
+std::vector<AddressRange> ImageBuilder::DataRanges() const {
+  std::vector<AddressRange> ranges = covered_;
+  std::sort(ranges.begin(), ranges.end(), [](const AddressRange& a, const AddressRange& b) { return a.first < b.first; });
+  std::vector<AddressRange> merged;
+  for (const AddressRange& r : ranges) {
+    if (!merged.empty() && std::uint64_t{r.first} <= std::uint64_t{merged.back().last} + 1)
+      merged.back().last = std::max(merged.back().last, r.last);
+    else
+      merged.push_back(r);
+  }
+  return merged;
 }
 
 bool ImageBuilder::RunsAscend() const {

@@ -48,6 +48,7 @@ class ImageBuilder {
     runs_.back().last = static_cast<std::uint32_t>(address + n - 1);
     if (static_cast<std::int64_t>(runs_.back().last) > highest_) highest_ = runs_.back().last;
     if (prefault_) prefault_->Reached(dataSize_);
+    Covered(address, n);
   }
 
   enum class Outcome { Built, NoData, TooLarge, NoMemory };
@@ -62,6 +63,11 @@ class ImageBuilder {
   std::uint64_t Last() const { return static_cast<std::uint64_t>(highest_); }
   std::uint64_t Size() const { return Last() - First() + 1; }
 
+  // The addresses records set, ascending and apart; the rest are gaps.
+  std::vector<AddressRange> DataRanges() const;
+  // The data records taken.
+  std::uint64_t Records() const { return records_; }
+
  private:
   struct Run {
     std::uint32_t first;
@@ -74,6 +80,16 @@ class ImageBuilder {
   bool Single() const;
   std::uint8_t* Grow(std::size_t n);
   bool RunsAscend() const;
+  // Counts a record of n > 0 bytes from `address` as set.
+  void Covered(std::uint64_t address, std::uint64_t n) {
+    ++records_;
+    const auto last = static_cast<std::uint32_t>(address + n - 1);
+    if (!covered_.empty() && address >= covered_.back().first && address <= std::uint64_t{covered_.back().last} + 1) {
+      if (last > covered_.back().last) covered_.back().last = last;
+      return;
+    }
+    covered_.push_back({static_cast<std::uint32_t>(address), last});
+  }
 
   ImageOptions options_;
   // Signed, with the highest address below the lowest at first, so that a
@@ -90,6 +106,10 @@ class ImageBuilder {
   // Fill bytes a gap may still take when joined: never more than the bytes
   // the records brought, so the kept bytes stay within twice theirs.
   std::uint64_t joinBudget_ = 0;
+  // What the records set, in their order: a range grows while records
+  // follow on, as they usually do.
+  std::vector<AddressRange> covered_;
+  std::uint64_t records_ = 0;
   // The pages of the room Expect made, taken ahead of the records; last, so
   // that it stops before data_ goes.
   std::unique_ptr<Prefault> prefault_;

@@ -1,16 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "listing/DeclarationSettings.h"
+#include "image/Bytes.h"
+#include "image/ImageFacts.h"
 #include "listing/TextLines.h"
-#include "records/ImageOptions.h"
-#include "state/Bytes.h"
-#include "state/LogArea.h"
+#include "loaders/Loaders.h"
 
 // What the fields and ArrayName hold at start-up.
 constexpr std::string_view kInitialSpaces = "10";
@@ -26,48 +25,41 @@ struct ConversionSettings {
   std::string ValuesPerLine{kInitialValuesPerLine};
 };
 
-// What a console says on standard error beside a command's lines, each line
-// naming its file, compilers' way ("boot.hex:5: ..."): why a load failed,
-// or what it left unread. The window's log keeps the lines it always had.
-struct Diagnostics {
-  // The last lines of OutputLines that `lines` stand for on a console (a
-  // reason line "Line 5: ..." given there with its file): left out when
-  // the console prints the failure.
-  std::size_t replacedLines = 0;
-  std::vector<std::string> lines;
-
-  void Clear() {
-    replacedLines = 0;
-    lines.clear();
+// The switches given beyond the fields, as typed, each under its switch's
+// text: flags with an empty text. A command reads them when it runs.
+class SwitchTexts {
+ public:
+  void Set(std::string_view switchText, std::string value) { texts_[switchText] = std::move(value); }
+  bool Has(std::string_view switchText) const { return texts_.count(switchText) != 0; }
+  // Null when not given.
+  const std::string* Get(std::string_view switchText) const {
+    auto it = texts_.find(switchText);
+    return it == texts_.end() ? nullptr : &it->second;
   }
+  bool Empty() const { return texts_.empty(); }
+
+ private:
+  std::map<std::string_view, std::string> texts_;
 };
 
-// The program-wide state, in one object so that each front end (and each
-// test) owns a fresh one.
+// What a front end holds: the settings and switches a command reads, and
+// the last command's results. Each front end (and each test) owns a fresh
+// one.
 struct State {
-  State();
+  State() : OutputLines(std::make_shared<TextLines>()) {}
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
+  // The last load's bytes, and where they lie.
   Bytes ByteImage;
+  ImageFacts Facts;
+  // The last command's lines. A command begins a new list, so that a log
+  // still showing the old one keeps it.
   std::shared_ptr<TextLines> OutputLines;
   std::string ArrayName{kInitialArrayName};
   bool OverwriteFlag = false;
   ConversionSettings Settings;
-  // The record commands' switches, set from the command line only.
-  RecordSettings Records;
-  // The array commands' declaration switches, likewise.
-  DeclarationSettings Declarations;
-  // The address of ByteImage's first byte (0 for a binary file).
-  std::uint64_t ImageAddress = 0;
-  // The last command's account for a console; emptied with OutputLines.
+  SwitchTexts Switches;
+  // The last command's account for a console.
   Diagnostics Notes;
-  LogArea* Log;
-
-  // Empties OutputLines (and Notes). A list that a log area still shows is left to it
-  // and replaced by a new one.
-  void EmptyOutputLines();
-
- private:
-  NullLog nullLog_;
 };

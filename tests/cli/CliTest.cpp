@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/Help.h"
-#include "commands/Switches.h"
+#include "session/Help.h"
+#include "session/SwitchTable.h"
 #include "TestSupport.h"
 
 namespace {

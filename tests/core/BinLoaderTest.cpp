@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
+#include "CoreHarness.h"
 #include "loaders/Loaders.h"
 #include "base/Errors.h"
 #include "TestSupport.h"

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
+#include "CoreHarness.h"
 #include "loaders/Loaders.h"
 #include "base/Errors.h"
 #include "CommandFixture.h"
@@ -23,7 +22,7 @@ struct Mhx2binFixture : CommandFixture {
 const std::string kImage("\xDE\xAD\xBE\xEF\xFF\xFF\xFF\xFF\x12\x34", 10);
 
 TEST_F(Mhx2binFixture, FileGetsTheImageAndTheLogTheFramedPreview) {
-  EXPECT_TRUE(do_Mhx2bin(state));
+  EXPECT_TRUE(do_Mhx2bin(state, log));
   EXPECT_EQ(ReadFile(Out()), kImage);
   // The preview's shape by the two numbers: raw bytes, `values` a line
   // (0: all on one), `spaces` blanks before each line.
@@ -41,24 +40,24 @@ TEST_F(Mhx2binFixture, FileGetsTheImageAndTheLogTheFramedPreview) {
     state.Settings.ValuesPerLine = c.values;
     state.Settings.Spaces = c.spaces;
     state.OverwriteFlag = true;
-    EXPECT_TRUE(do_Mhx2bin(state));
+    EXPECT_TRUE(do_Mhx2bin(state, log));
     EXPECT_EQ(log.lines, c.lines) << c.values << " values, " << c.spaces << " spaces";
   }
 }
 
 TEST_F(Mhx2binFixture, AppendDoublesTheFileOverwriteReplacesIt) {
   WriteFile(Out(), "head");
-  do_Mhx2bin(state);
-  do_Mhx2bin(state);
+  do_Mhx2bin(state, log);
+  do_Mhx2bin(state, log);
   EXPECT_EQ(ReadFile(Out()), "head" + kImage + kImage);
   state.OverwriteFlag = true;
-  do_Mhx2bin(state);
+  do_Mhx2bin(state, log);
   EXPECT_EQ(ReadFile(Out()), kImage);
 }
 
 TEST_F(Mhx2binFixture, EmptyOutputNameAsksForOne) {
   state.Settings.OutputFile = "";
-  EXPECT_FALSE(do_Mhx2bin(state));
+  EXPECT_FALSE(do_Mhx2bin(state, log));
   EXPECT_EQ(log.lines, std::vector<std::string>{"Please define Output-File!"});
 }
 
@@ -66,13 +65,13 @@ TEST_F(Mhx2binFixture, NumbersAreParsedBeforeTheNameIsTested) {
   state.Settings.OutputFile = "";
   state.Settings.ValuesPerLine = "abc";
   log.lines = {"previous"};
-  EXPECT_THROW(do_Mhx2bin(state), ConversionError);
+  EXPECT_THROW(do_Mhx2bin(state, log), ConversionError);
   EXPECT_EQ(log.lines, std::vector<std::string>{"previous"});
 }
 
 TEST_F(Mhx2binFixture, LoadFailureWritesNoFile) {
   state.Settings.InputFile = dir.Path("missing.mhx");
-  EXPECT_FALSE(do_Mhx2bin(state));
+  EXPECT_FALSE(do_Mhx2bin(state, log));
   EXPECT_EQ(log.lines, std::vector<std::string>{"Error while Load-MHX-File"});
   EXPECT_FALSE(std::filesystem::exists(Out()));
 }
@@ -80,7 +79,7 @@ TEST_F(Mhx2binFixture, LoadFailureWritesNoFile) {
 TEST_F(Mhx2binFixture, BadNumberLeavesAnExistingFileAlone) {
   WriteFile(Out(), "kept");
   state.Settings.Spaces = "1 ";
-  EXPECT_THROW(do_Mhx2bin(state), ConversionError);
+  EXPECT_THROW(do_Mhx2bin(state, log), ConversionError);
   EXPECT_EQ(ReadFile(Out()), "kept");
 }
 

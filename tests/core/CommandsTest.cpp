@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
+#include "CoreHarness.h"
 #include "loaders/Loaders.h"
 #include "base/Errors.h"
 #include "loaders/InputFile.h"
@@ -12,19 +11,19 @@ namespace {
 
 TEST_F(CommandFixture, ResultShownInLogWithoutOutputName) {
   log.lines = {"old"};
-  EXPECT_TRUE(do_Bin2Pas(state));
+  EXPECT_TRUE(do_Bin2Pas(state, log));
   EXPECT_EQ(log.lines, kSixPas);
-  EXPECT_TRUE(do_Bin2c(state));
+  EXPECT_TRUE(do_Bin2c(state, log));
   EXPECT_EQ(log.lines, kSixC);
   EXPECT_FALSE(std::filesystem::exists(Out()));
 }
 
 TEST_F(CommandFixture, AppendCollectsBlocksEachWithOneEmptyLine) {
   state.Settings.OutputFile = Out();
-  do_Bin2Pas(state);
+  do_Bin2Pas(state, log);
   EXPECT_EQ(ReadFile(Out()), CrLf(kSixPas) + "\r\n");
   state.ArrayName = "Second";
-  do_Bin2c(state);
+  do_Bin2c(state, log);
   std::vector<std::string> second = kSixC;
   second[0] = "  const unsigned char Second[6] =";
   EXPECT_EQ(ReadFile(Out()), CrLf(kSixPas) + "\r\n" + CrLf(second) + "\r\n");
@@ -37,8 +36,8 @@ TEST_F(CommandFixture, OverwriteKeepsOnlyTheLastBlockAndThePermissionBits) {
                     std::filesystem::perms::group_read;
   std::filesystem::permissions(Out(), mode);
   state.OverwriteFlag = true;
-  do_Bin2c(state);
-  do_Bin2c(state);
+  do_Bin2c(state, log);
+  do_Bin2c(state, log);
   EXPECT_EQ(ReadFile(Out()), CrLf(kSixC) + "\r\n");
 #ifndef _WIN32  // Windows keeps only the read-only flag of these
   EXPECT_EQ(std::filesystem::status(Out()).permissions(), mode);
@@ -52,26 +51,26 @@ TEST_F(CommandFixture, OverwriteKeepsOnlyTheLastBlockAndThePermissionBits) {
 TEST_F(CommandFixture, MissingInputShowsTheErrorLineAndStoresNothing) {
   state.Settings.InputFile = dir.Path("missing.bin");
   state.Settings.OutputFile = Out();
-  EXPECT_FALSE(do_Bin2Pas(state));
+  EXPECT_FALSE(do_Bin2Pas(state, log));
   EXPECT_EQ(log.lines, std::vector<std::string>{"Error while Load-Bin-File"});
   EXPECT_FALSE(std::filesystem::exists(Out()));
   WriteFile(Out(), "good");
   state.OverwriteFlag = true;
-  EXPECT_FALSE(do_Bin2c(state));
+  EXPECT_FALSE(do_Bin2c(state, log));
   EXPECT_EQ(ReadFile(Out()), "good");
 }
 
 TEST_F(CommandFixture, EmptyInputDeclaresZeroElements) {
   WriteFile(dir.Path("empty.bin"), "");
   state.Settings.InputFile = dir.Path("empty.bin");
-  do_Bin2c(state);
+  do_Bin2c(state, log);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"  const unsigned char My_Array[0] =", "  {", "  };"}));
 }
 
 TEST_F(CommandFixture, NumberTextsAreParsedByTheIntegerRule) {
   state.Settings.ValuesPerLine = "$2";
   state.Settings.Spaces = " 0";
-  do_Bin2c(state);
+  do_Bin2c(state, log);
   EXPECT_EQ(log.lines[2], "0x00, 0x01,");
 }
 
@@ -91,7 +90,7 @@ TEST_P(CommandBadNumber, LeavesLogAndOutputFileAsTheyWere) {
   log.lines = {"previous"};
   state.Settings.ValuesPerLine = GetParam().values;
   state.Settings.Spaces = GetParam().spaces;
-  EXPECT_THROW_MSG(do_Bin2Pas(state), ConversionError, GetParam().message);
+  EXPECT_THROW_MSG(do_Bin2Pas(state, log), ConversionError, GetParam().message);
   EXPECT_EQ(log.lines, std::vector<std::string>{"previous"});
   EXPECT_EQ(ReadFile(Out()), "kept\r\n");
 }
@@ -108,18 +107,18 @@ TEST_F(CommandFixture, HugeSpacesIsOutOfMemoryAndTheProgramGoesOn) {
   state.Settings.Spaces = "2147483647";
   state.Settings.ValuesPerLine = "1";
   state.Settings.OutputFile = Out();
-  EXPECT_THROW(do_Bin2c(state), OutOfMemoryError);
+  EXPECT_THROW(do_Bin2c(state, log), OutOfMemoryError);
   EXPECT_FALSE(std::filesystem::exists(Out()));
   state.Settings.InputFile = dir.Path("six.bin");
   state.Settings.Spaces = "2";
   state.Settings.ValuesPerLine = "4";
-  EXPECT_TRUE(do_Bin2c(state));
+  EXPECT_TRUE(do_Bin2c(state, log));
   EXPECT_EQ(ReadFile(Out()), CrLf(kSixC) + "\r\n");
 }
 
 TEST_F(CommandFixture, OutputNameThatIsADirectoryIsAccessDenied) {
   state.Settings.OutputFile = dir.Path("");
-  EXPECT_THROW_MSG(do_Bin2c(state), InOutError, "File access denied");
+  EXPECT_THROW_MSG(do_Bin2c(state, log), InOutError, "File access denied");
   EXPECT_EQ(log.lines, kSixC);  // shown before the store failed
 }
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Errors.h"
-#include "generators/Generators.h"
+#include "CoreHarness.h"
 #include "TestSupport.h"
 
 namespace {
@@ -15,8 +15,8 @@ using Lines = std::vector<std::string>;
 Lines C(DeclarationSettings settings, std::vector<std::uint8_t> bytes, int spaces = 0, int perLine = 4) {
   State state;
   state.ByteImage.Assign(bytes);
-  state.Declarations = std::move(settings);
-  state.ImageAddress = 0x08000000;
+  SetDeclarations(state, settings);
+  state.Facts.address = 0x08000000;
   MakeCArray(state, spaces, perLine);
   return state.OutputLines->ToVector();
 }
@@ -84,10 +84,8 @@ TEST(Declarations, PascalTypeAndConstants) {
   State state;
   state.ByteImage.Assign(std::vector<std::uint8_t>{0xAB});
   state.ArrayName = "Boot";
-  state.Declarations.type = "uint8";
-  state.Declarations.length = true;
-  state.Declarations.address = true;
-  state.ImageAddress = 0xFFFFFF00;
+  SetDeclarations(state, {.type = "uint8", .length = true, .address = true});
+  state.Facts.address = 0xFFFFFF00;
   MakePasArray(state, 1, 16);
   EXPECT_EQ(state.OutputLines->ToVector(), (Lines{" Boot : Array[1..1] of uint8 =", " (", " $AB", " );",
                                                   " Boot_length = 1;", " Boot_address = $FFFFFF00;"}));
@@ -116,7 +114,7 @@ TEST(Declarations, ValuesAreCheckedWhenTheCommandRuns) {
        }) {
     State state;
     state.ByteImage.Assign(std::vector<std::uint8_t>{1});
-    state.Declarations = b.settings;
+    SetDeclarations(state, b.settings);
     EXPECT_THROW_MSG(MakeCArray(state, 0, 16), ConversionError, b.message);
   }
 }

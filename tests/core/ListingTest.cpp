@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
+#include "CoreHarness.h"
 #include "loaders/Loaders.h"
 #include "TestSupport.h"
 
@@ -76,7 +75,7 @@ TEST(Listing, ShownAfterTheImageIsReplaced) {
   state.ByteImage.Assign(std::vector<std::uint8_t>{1, 2, 3});
   MakeCArray(state, 0, 16);
   auto shown = state.OutputLines;
-  state.EmptyOutputLines();
+  state.OutputLines = std::make_shared<TextLines>();
   state.ByteImage.Assign(std::vector<std::uint8_t>{9});
   EXPECT_EQ(shown->Line(2), "0x01, 0x02, 0x03");
 }

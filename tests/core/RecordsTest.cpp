@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/Errors.h"
-#include "loaders/Loaders.h"
+#include "CoreHarness.h"
 #include "records/LineReader.h"
 #include "TestSupport.h"
 
@@ -73,7 +73,7 @@ TEST_P(RecordImages, Image) {
   TempDir dir;
   WriteFile(dir.Path("in.rec"), GetParam().text);
   State state;
-  state.Records = GetParam().settings;
+  SetRecords(state, GetParam().settings);
   ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.rec"))) << state.OutputLines->ToVector().back();
   EXPECT_EQ(state.ByteImage.ToVector(), GetParam().image);
 }
@@ -149,7 +149,7 @@ TEST_P(RecordFailures, Lines) {
   TempDir dir;
   WriteFile(dir.Path("in.rec"), GetParam().text);
   State state;
-  state.Records = GetParam().settings;
+  SetRecords(state, GetParam().settings);
   ASSERT_FALSE(LoadMhxFile(state, dir.Path("in.rec")));
   EXPECT_EQ(state.OutputLines->ToVector(), GetParam().lines);
 }
@@ -194,15 +194,15 @@ TEST(RecordFaults, AHeaderFaultAnywhereComesBeforeADataFault) {
   WriteFile(dir.Path("in.mhx"), "S1050100ZZ1100\nS1040200AA00\n");
   EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$ZZ' is not a valid integer value");
   // Under a window that starts after the record, too.
-  state.Records.range = "1,1";
+  state.Switches.Set(kRangeSwitch.text, "1,1");
   EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$ZZ' is not a valid integer value");
-  state.Records.range.reset();
+  state.Switches = SwitchTexts();
   // A bad data field before a bad record: the field's error.
-  state.Records.verify = true;
+  state.Switches.Set(kVerifySwitch.text, "");
   WriteFile(dir.Path("in.mhx"), "S1050100ZZ1100\nS104020101FF\n");
   EXPECT_THROW_MSG(LoadMhxFile(state, dir.Path("in.mhx")), ConversionError, "'$ZZ' is not a valid integer value");
   // A record -verify refuses below the window: its line.
-  state.Records.range = "0x300,0x300";
+  state.Switches.Set(kRangeSwitch.text, "0x300,0x300");
   WriteFile(dir.Path("in.mhx"), "S1050000112200\n");
   EXPECT_FALSE(LoadMhxFile(state, dir.Path("in.mhx")));
   EXPECT_EQ(state.OutputLines->ToVector().back(), "Line 1: the checksum is 0x00, the record's bytes give 0xC7.");
@@ -231,7 +231,7 @@ TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
   for (const RecordSettings& settings : {R({}, true), R("srec")}) {
     WriteFile(dir.Path("in.mhx"), "S\r104\r0000\rAA51\r\r\n");
     State state;
-    state.Records = settings;
+    SetRecords(state, settings);
     ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.mhx")));
     EXPECT_EQ(state.ByteImage.ToVector(), Image{0xAA});
   }
@@ -327,7 +327,7 @@ TEST(RecordFaults, ALargeFileGivesItsImageAndItsFaultsLine) {
   }
   text[line + 20] = digit == '0' ? '1' : '0';
   WriteFile(dir.Path("big.s28"), text);
-  state.Records.verify = true;
+  state.Switches.Set(kVerifySwitch.text, "");
   ASSERT_FALSE(LoadMhxFile(state, dir.Path("big.s28")));
   EXPECT_TRUE(state.OutputLines->ToVector().back().starts_with("Line 90000: the checksum is ")) << state.OutputLines->ToVector().back();
 }
@@ -348,7 +348,7 @@ TEST(RecordSwitches, ValuesAreCheckedWhenTheCommandRuns) {
            {R({}, false, {}, "0,4294967295"), "'4294967295' is not a valid integer value"},
        }) {
     State state;
-    state.Records = c.settings;
+    SetRecords(state, c.settings);
     // Before the input is looked at: the file need not exist.
     EXPECT_THROW_MSG(LoadMhxFile(state, "missing.mhx"), ConversionError, c.message);
   }

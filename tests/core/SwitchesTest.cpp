@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "commands/Help.h"
-#include "commands/Switches.h"
+#include "session/Help.h"
+#include "session/SwitchTable.h"
 #include "platform/CommandLine.h"
 #include "TestSupport.h"
 
@@ -21,7 +21,7 @@ TEST(Switches, ValuesFillTheSettingsTrimmedWithTheirCaseKept) {
   EXPECT_EQ(state.ArrayName, "Boot_Rom");
   EXPECT_TRUE(state.OverwriteFlag);
   EXPECT_FALSE(r.Help);
-  EXPECT_EQ(r.SelectedCommand, Command::None);
+  EXPECT_EQ(r.SelectedCommand, nullptr);
 }
 
 TEST(Switches, UntouchedSettingsKeepTheirTextsAndABareValueEmptiesOne) {
@@ -37,13 +37,15 @@ TEST(Switches, UntouchedSettingsKeepTheirTextsAndABareValueEmptiesOne) {
 
 TEST(Switches, LaterSwitchWins) {
   SwitchResult r = ParseSwitches({"-file:a", "-bin2c", "-file:b", "-mhx2pas"});
-  EXPECT_EQ(r.InputFile, "b");
-  EXPECT_EQ(r.SelectedCommand, Command::Mhx2Pas);
+  State state;
+  ApplySwitches(r, state);
+  EXPECT_EQ(state.Settings.InputFile, "b");
+  EXPECT_EQ(r.SelectedCommand, &kMhx2PasCommand);
 }
 
 struct MatchCase {
   const char* arg;
-  Command command;
+  const CommandRow* command;
   bool help;
   bool close;
   bool overwrite;
@@ -58,34 +60,34 @@ TEST_P(SwitchMatch, ByLowerCasedPrefixFirstInTableOrder) {
   EXPECT_EQ(r.SelectedCommand, m.command);
   EXPECT_EQ(r.Help, m.help);
   EXPECT_EQ(r.Close, m.close);
-  EXPECT_EQ(r.Overwrite, m.overwrite);
+  EXPECT_EQ(r.Value("-overwrite") != nullptr, m.overwrite);
   EXPECT_EQ(r.WrongParameters, m.wrong ? Args{m.arg} : Args{});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SwitchMatch,
-    testing::Values(MatchCase{"-h", Command::None, true, false, false, false},
-                    MatchCase{"-H", Command::None, true, false, false, false},
-                    MatchCase{"-help", Command::None, true, false, false, false},
-                    MatchCase{"-hex", Command::None, true, false, false, false},
-                    MatchCase{"-bin2pas", Command::Bin2Pas, false, false, false, false},
-                    MatchCase{"-Bin2Pas", Command::Bin2Pas, false, false, false, false},
-                    MatchCase{"-MHX2PAS", Command::Mhx2Pas, false, false, false, false},
-                    MatchCase{"-bin2c", Command::Bin2c, false, false, false, false},
-                    MatchCase{"-bin2cpp", Command::Bin2c, false, false, false, false},
-                    MatchCase{"-mhx2c", Command::Mhx2c, false, false, false, false},
-                    MatchCase{"-mhx2bin", Command::Mhx2bin, false, false, false, false},
-                    MatchCase{"-Mhx2Bin", Command::Mhx2bin, false, false, false, false},
-                    MatchCase{"-close", Command::None, false, true, false, false},
-                    MatchCase{"-CLOSEd", Command::None, false, true, false, false},
-                    MatchCase{"-overwrite", Command::None, false, false, true, false},
-                    MatchCase{"-Overwrites", Command::None, false, false, true, false},
-                    MatchCase{"-Overwrite:yes", Command::None, false, false, true, false},
-                    MatchCase{"-overwritten", Command::None, true, false, false, true},
-                    MatchCase{"-x", Command::None, true, false, false, true},
-                    MatchCase{"bin2c", Command::None, true, false, false, true},
-                    MatchCase{"-spaces", Command::None, true, false, false, true},
-                    MatchCase{"", Command::None, false, false, false, false}));
+    testing::Values(MatchCase{"-h", nullptr, true, false, false, false},
+                    MatchCase{"-H", nullptr, true, false, false, false},
+                    MatchCase{"-help", nullptr, true, false, false, false},
+                    MatchCase{"-hex", nullptr, true, false, false, false},
+                    MatchCase{"-bin2pas", &kBin2PasCommand, false, false, false, false},
+                    MatchCase{"-Bin2Pas", &kBin2PasCommand, false, false, false, false},
+                    MatchCase{"-MHX2PAS", &kMhx2PasCommand, false, false, false, false},
+                    MatchCase{"-bin2c", &kBin2cCommand, false, false, false, false},
+                    MatchCase{"-bin2cpp", &kBin2cCommand, false, false, false, false},
+                    MatchCase{"-mhx2c", &kMhx2cCommand, false, false, false, false},
+                    MatchCase{"-mhx2bin", &kMhx2binCommand, false, false, false, false},
+                    MatchCase{"-Mhx2Bin", &kMhx2binCommand, false, false, false, false},
+                    MatchCase{"-close", nullptr, false, true, false, false},
+                    MatchCase{"-CLOSEd", nullptr, false, true, false, false},
+                    MatchCase{"-overwrite", nullptr, false, false, true, false},
+                    MatchCase{"-Overwrites", nullptr, false, false, true, false},
+                    MatchCase{"-Overwrite:yes", nullptr, false, false, true, false},
+                    MatchCase{"-overwritten", nullptr, true, false, false, true},
+                    MatchCase{"-x", nullptr, true, false, false, true},
+                    MatchCase{"bin2c", nullptr, true, false, false, true},
+                    MatchCase{"-spaces", nullptr, true, false, false, true},
+                    MatchCase{"", nullptr, false, false, false, false}));
 
 TEST(Switches, UnknownArgumentBesideACommandRequestsHelp) {
   SwitchResult r = ParseSwitches({"-x", "-mhx2pas", "-Y"});

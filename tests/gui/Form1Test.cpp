@@ -22,7 +22,7 @@
 #include <functional>
 
 #include "LogView.h"
-#include "commands/Help.h"
+#include "session/Help.h"
 #include "Unit1.h"
 
 namespace {
@@ -499,10 +499,10 @@ class Form1Test : public QObject {
     } spy;
     Harness h;
     h.Start();
-    h.form.CoreState().Log = &spy;
+    h.form.SetResultLog(&spy);
     h.form.Edit_InputFile->setText(Path("six.bin"));
     QTest::mouseClick(h.form.Button_Bin2c, Qt::LeftButton);
-    h.form.CoreState().Log = h.form.Memo1;
+    h.form.SetResultLog(nullptr);
     QCOMPARE(spy.shape, Qt::WaitCursor);
     QVERIFY(!QApplication::overrideCursor());
   }

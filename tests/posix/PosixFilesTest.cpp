@@ -5,8 +5,7 @@
 
 #include <cerrno>
 
-#include "commands/Commands.h"
-#include "generators/Generators.h"
+#include "CoreHarness.h"
 #include "loaders/Loaders.h"
 #include "base/Errors.h"
 #include "CommandFixture.h"

@@ -17,7 +17,6 @@ inline const std::vector<std::string> kSixC{"  const unsigned char My_Array[6] =
 struct CommandFixture : testing::Test {
   CommandFixture() {
     WriteFile(dir.Path("six.bin"), std::string("\0\1\2\3\4\5", 6));
-    state.Log = &log;
     state.Settings.InputFile = dir.Path("six.bin");
     state.Settings.Spaces = "2";
     state.Settings.ValuesPerLine = "4";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "state/LogArea.h"
 #include "state/State.h"
 
 // Expects `statement` to throw `type` with the message the user sees

@@ -10,8 +10,7 @@
 #include <thread>
 
 #include "CommandFixture.h"
-#include "commands/Commands.h"
-#include "generators/Generators.h"
+#include "CoreHarness.h"
 #include "loaders/Loaders.h"
 #include "base/Errors.h"
 #include "platform/StoreSystem.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "listing/ImageView.h"
+#include "image/ImageView.h"
 #include "memory/PageBuffer.h"
 
 // The bytes of the last successful load. Resizing never initialises the new

@@ -1,4 +1,4 @@
-#include "state/Bytes.h"
+#include "image/Bytes.h"
 
 #include <cstring>
 #include <utility>

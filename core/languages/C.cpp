@@ -1,23 +1,18 @@
-#include "generators/Declarations.h"
-
 #include <regex>
 
 #include "base/Errors.h"
-#include "base/IntParse.h"
 #include "base/Text.h"
-#include "listing/ArrayStyle.h"
+#include "languages/Language.h"
 #include "listing/Listing.h"
+
+// C: a const array of unsigned char in braces, or with -literal in
+// string-literal pieces, which compilers read far faster.
 
 namespace {
 
 // A string-literal piece holds this many bytes at most: a line of about
 // 4 KB, far below what any compiler takes in one piece.
 constexpr std::size_t kMostPerPiece = 1024;
-
-bool IsTypeName(const std::string& text) {
-  static const std::regex name("[A-Za-z_][A-Za-z0-9_]*( +[A-Za-z_][A-Za-z0-9_]*)*");
-  return std::regex_match(text, name);
-}
 
 // Types one byte wide, which a string can initialize.
 bool IsCharacterType(const std::string& text) {
@@ -37,11 +32,7 @@ bool IsStdintName(const std::string& text) {
   return std::regex_match(text, name);
 }
 
-struct Lines {
-  State& state;
-  std::string indent;
-  void operator()(const std::string& line) const { state.OutputLines->Add(indent + line); }
-};
+using Lines = IndentedLines;
 
 // Lines that only gcc and clang read.
 void ForGnu(const Lines& add, std::initializer_list<std::string> lines) {
@@ -57,44 +48,17 @@ void Constant(const Lines& add, const DeclarationOptions& options, const std::st
   add(std::string(options.isStatic ? "static " : "") + "const unsigned long " + name + " = " + value + ";");
 }
 
-}  // namespace
-
-DeclarationOptions ParseDeclarationSettings(const DeclarationSettings& settings) {
-  DeclarationOptions options;
-  options.literal = settings.literal;
-  options.isStatic = settings.isStatic;
-  options.length = settings.length;
-  options.address = settings.address;
-  if (settings.align) {
-    const std::int32_t align = ParseInt(*settings.align);
-    if (align <= 0 || align > (1 << 28) || (align & (align - 1)) != 0)
-      throw ConversionError("-align: takes a power of two from 1 to 268435456, not " + *settings.align);
-    options.align = static_cast<std::uint32_t>(align);
-  }
-  if (settings.section) {
-    options.section = *settings.section;
-    for (char c : options.section)
-      if (static_cast<unsigned char>(c) <= 32 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 127)
-        throw ConversionError("'" + *settings.section +
-                              "' is no section name; -section: takes one without blanks, quotes or backslashes");
-    if (options.section.empty()) throw ConversionError("-section: takes a section name, and the text is empty");
-  }
-  if (settings.type) {
-    if (!IsTypeName(*settings.type))
-      throw ConversionError("'" + *settings.type + "' is no type name; -type: takes one such as uint8_t");
-    options.type = *settings.type;
-  }
-  return options;
-}
-
-void MakeDeclaredCArray(State& state, int spaces, int perLine, const DeclarationOptions& options) {
-  const std::size_t indent = spaces > 0 ? static_cast<std::size_t>(spaces) : 0;
-  const Lines add{state, std::string(indent, ' ')};
-  const std::size_t n = state.ByteImage.size();
-  const std::string& name = state.ArrayName;
+// The C declaration: the lines before the array (includes, attributes, the
+// pragmas a long string needs), the array itself, then the constants.
+void Render(const RenderInput& in, TextLines& out) {
+  const DeclarationOptions& options = in.options;
+  const std::size_t indent = in.indent;
+  const Lines add{out, std::string(indent, ' ')};
+  const std::size_t n = in.bytes.size();
+  const std::string& name = in.name;
   // An empty array cannot be a string: it keeps the braces.
   const bool literal = options.literal && n > 0;
-  const std::string type = options.type.empty() ? "unsigned char" : options.type;
+  const std::string type = options.type.empty() ? std::string(kCLanguage.defaultType) : options.type;
   if (options.literal && !IsCharacterType(type))
     throw ConversionError("-literal needs a character type such as uint8_t; '" + type + "' is none");
   if (!literal && MayBeSigned(type))
@@ -125,27 +89,17 @@ void MakeDeclaredCArray(State& state, int spaces, int perLine, const Declaration
   }
   const std::string header =
       std::string(options.isStatic ? "static " : "") + "const " + type + " " + name + "[" + std::to_string(n) + "] =";
-  std::size_t per = perLine > 0 ? static_cast<std::size_t>(perLine) : 0;
+  std::size_t per = in.perLine;
   if (literal && (per == 0 || per > kMostPerPiece)) per = kMostPerPiece;
-  state.OutputLines->AddListing(
-      Listing::ArrayWithHeader(literal ? ArrayStyle::CLiteral() : ArrayStyle::C(), state.ByteImage.View(), header,
-                               indent, per),
+  out.AddListing(
+      Listing::ArrayWithHeader(literal ? ArrayStyle::CLiteral() : ArrayStyle::C(), in.bytes.View(), header, indent, per),
       n);
   if (literal) ForGnu(add, {"#pragma GCC diagnostic pop"});
   if (options.length) Constant(add, options, name + "_length", std::to_string(n) + "UL");
-  if (options.address) Constant(add, options, name + "_address", HexText(state.ImageAddress, 8) + "UL");
+  if (options.address) Constant(add, options, name + "_address", HexText(in.facts.address, 8) + "UL");
 }
 
-void MakeDeclaredPasArray(State& state, int spaces, int perLine, const DeclarationOptions& options) {
-  const std::size_t indent = spaces > 0 ? static_cast<std::size_t>(spaces) : 0;
-  const Lines add{state, std::string(indent, ' ')};
-  const std::size_t n = state.ByteImage.size();
-  const std::string& name = state.ArrayName;
-  const std::string type = options.type.empty() ? "byte" : options.type;
-  const std::string header = name + " : Array[1.." + std::to_string(n) + "] of " + type + " =";
-  const std::size_t per = perLine > 0 ? static_cast<std::size_t>(perLine) : 0;
-  state.OutputLines->AddListing(
-      Listing::ArrayWithHeader(ArrayStyle::Pascal(), state.ByteImage.View(), header, indent, per), n);
-  if (options.length) add(name + "_length = " + std::to_string(n) + ";");
-  if (options.address) add(name + "_address = " + HexText(state.ImageAddress, 8, "$") + ";");
-}
+}  // namespace
+
+const Language kCLanguage{"c", ArrayStyle::C, "unsigned char",
+                          kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress, Render};

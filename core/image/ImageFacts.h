@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Addresses first to last, both included.
+struct AddressRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::uint64_t Size() const { return std::uint64_t{last} - first + 1; }
+  bool operator==(const AddressRange&) const = default;
+};
+
+// What one input gave to the image.
+struct InputAccount {
+  std::string name;
+  std::uint64_t records = 0;    // data records read (0 for a raw file)
+  std::uint64_t dataBytes = 0;  // bytes of those records that the image holds
+  std::optional<AddressRange> range;  // the lowest and highest address they set
+};
+
+// What a load knows of its image besides the bytes: where they lie, which
+// of them the inputs set (the rest are gaps, filled), where the program
+// starts, and each input's share. Merging, record writers and a memory map
+// read these.
+struct ImageFacts {
+  std::uint64_t address = 0;        // of the first byte
+  std::vector<AddressRange> data;   // ascending, apart: the bytes inputs set
+  std::optional<std::uint32_t> start;  // from a start record, where one was read
+  std::vector<InputAccount> inputs;
+};

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "image/Bytes.h"
+#include "image/ImageFacts.h"
+#include "listing/ArrayStyle.h"
+#include "listing/TextLines.h"
+
+// The declaration switches a language may take, as bits of Language::takes.
+enum Declaration : unsigned {
+  kLiteral = 1 << 0,  // -literal
+  kStatic = 1 << 1,   // -static
+  kAlign = 1 << 2,    // -align:
+  kSection = 1 << 3,  // -section:
+  kType = 1 << 4,     // -type:
+  kLength = 1 << 5,   // -length
+  kAddress = 1 << 6,  // -address
+};
+
+// The declaration switches, checked.
+struct DeclarationOptions {
+  bool literal = false;
+  bool isStatic = false;
+  std::uint32_t align = 0;  // 0: none
+  std::string section;      // empty: none
+  std::string type;         // empty: the language's own
+  bool length = false;
+  bool address = false;
+  // The declaration switches of a language of a build's own, as given.
+  std::map<std::string_view, std::string> added;
+};
+
+// What a renderer makes its text from.
+struct RenderInput {
+  const Bytes& bytes;
+  const ImageFacts& facts;
+  std::size_t indent;   // blanks before every line
+  std::size_t perLine;  // values a line; 0: all on one line
+  const std::string& name;
+  const DeclarationOptions& options;
+};
+
+// An output language: the array text a command makes of the image. Without
+// declaration switches its renderer gives exactly the language's own form.
+struct Language {
+  std::string_view name;
+  const ArrayStyle& (*style)();  // its own form of array
+  std::string_view defaultType;  // the element type without -type:
+  unsigned takes;                // the Declaration bits it reads
+  // Appends the declaration to `out`; throws ConversionError for options
+  // that do not go together, OutOfMemoryError before building a text that
+  // could not be held.
+  void (*render)(const RenderInput& input, TextLines& out);
+};
+
+// The languages, one file each; Languages.cpp lists them.
+extern const Language kPascalLanguage;
+extern const Language kCLanguage;
+std::span<const Language* const> Languages();
+// Adds a language after the others (a build's own, or a test's).
+void AddLanguage(const Language& language);
+
+// Lines made of plain text, each with the indent.
+struct IndentedLines {
+  TextLines& out;
+  std::string indent;
+  void operator()(const std::string& line) const { out.Add(indent + line); }
+};

@@ -1,0 +1,25 @@
+#include "base/Text.h"
+#include "languages/Language.h"
+#include "listing/Listing.h"
+
+// Pascal: a typed constant "Name : Array[1..n] of byte = (...);".
+
+namespace {
+
+// The typed constant, then the constants.
+void Render(const RenderInput& in, TextLines& out) {
+  const DeclarationOptions& options = in.options;
+  const std::size_t indent = in.indent;
+  const IndentedLines add{out, std::string(indent, ' ')};
+  const std::size_t n = in.bytes.size();
+  const std::string& name = in.name;
+  const std::string type = options.type.empty() ? std::string(kPascalLanguage.defaultType) : options.type;
+  const std::string header = name + " : Array[1.." + std::to_string(n) + "] of " + type + " =";
+  out.AddListing(Listing::ArrayWithHeader(ArrayStyle::Pascal(), in.bytes.View(), header, indent, in.perLine), n);
+  if (options.length) add(name + "_length = " + std::to_string(n) + ";");
+  if (options.address) add(name + "_address = " + HexText(in.facts.address, 8, "$") + ";");
+}
+
+}  // namespace
+
+const Language kPascalLanguage{"pascal", ArrayStyle::Pascal, "byte", kType | kLength | kAddress, Render};

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+class ImageBuilder;
+class LineReader;
+struct ImageOptions;
+
+// What one pass over an input met, besides its records.
+struct ScanResult {
+  // A record the format cannot read (an unknown Intel HEX type): the load
+  // fails with this line, the reading stopped there.
+  std::optional<std::string> failure;
+  std::uint64_t failureLine = 0;
+  // The first fault in the records' data, kept until the extent is known:
+  // the image is refused for no data or its size first, as a file read
+  // once for its extent and once for its bytes would be.
+  enum class Late { None, BadField, BadRecord } late = Late::None;
+  std::string lateMessage;  // the field's conversion error, or what is wrong with the record
+  std::uint64_t lateLine = 0;
+  // The start address of a start record (S7 to S9, Intel HEX 03 and 05).
+  std::optional<std::uint32_t> start;
+};
+
+// One input format's reader: fed the input, it gives every record (address,
+// bytes, line) to the image builder, the one sink, and keeps what it needs
+// between records (a running base address, counts of what it skipped).
+class FormatReader {
+ public:
+  virtual ~FormatReader() = default;
+  // Reads every record. A count or address field that is no number throws
+  // the integer rule's ConversionError at once, its place the line's number.
+  virtual ScanResult Read(LineReader& input, ImageBuilder& sink) = 0;
+  // What the format left unread that another one reads, for a console
+  // ("1 S3 record skipped; -input:srec reads it."); `noData` when the image
+  // got no address. Empty: nothing to say.
+  virtual std::string UnreadNote(bool noData) const { (void)noData; return {}; }
+};
+
+// A format's row: its name for -input:, its words in the help line, and
+// the rules the image builder reads.
+struct FormatRow {
+  std::string_view name;     // as -input: takes it, lower case
+  std::string_view helpText; // its part of -input:'s help line
+  // The S-record types whose records carry data (bit k: Sk); 0 for others.
+  unsigned dataRecordTypes = 0;
+  // A record without data still counts for the image's extent.
+  bool recordsWithoutDataCount = false;
+  std::unique_ptr<FormatReader> (*make)(const ImageOptions& options, const FormatRow& row);
+};
+
+// The formats, the default first, in the order the help line names them.
+std::span<const FormatRow* const> Formats();
+// The row whose name is `name` (any case); null for none.
+const FormatRow* FindFormat(std::string_view name);
+// Adds a format after the others (a build's own, or a test's).
+void AddFormat(const FormatRow& row);

@@ -1,0 +1,130 @@
+#include "records/formats/LineFormat.h"
+
+#include <cstring>
+
+#include "base/Errors.h"
+#include "base/Text.h"
+#include "records/HexFields.h"
+
+namespace lines {
+
+std::string LengthFault(const char* field, unsigned count, std::size_t length) {
+  return std::string("the ") + field + " " + HexText(count, 2) + " does not match the line's length of " +
+         std::to_string(length) + " characters.";
+}
+
+std::string ChecksumFault(unsigned found, unsigned expected) {
+  return "the checksum is " + HexText(found, 2) + ", the record's bytes give " + HexText(expected, 2) + ".";
+}
+
+bool ReadData(std::string_view line, std::size_t col, std::size_t n, std::uint8_t* out, ParsedLine& p) {
+  const std::size_t first = col - 1;
+  if (first + 2 * n <= line.size() && hex::Decode(line.data() + first, n, out)) return true;
+  try {
+    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::uint8_t>(hex::Field(line, col + 2 * k));
+  } catch (const ConversionError& e) {
+    p.kind = ParsedLine::BadField;
+    p.message = e.Message();
+    return false;
+  }
+  return true;
+}
+
+bool ReadChecksum(std::string_view line, std::size_t col, unsigned& value, ParsedLine& p) {
+  try {
+    value = hex::Field(line, col);
+  } catch (const ConversionError& e) {
+    p.kind = ParsedLine::BadField;
+    p.message = e.Message();
+    return false;
+  }
+  return true;
+}
+
+std::size_t PlainLineEnd(const char* p, const char* end, std::size_t length) {
+  if (static_cast<std::size_t>(end - p) <= length + 1 || hex::Pair(p + length - 2) > 0xFF) return 0;
+  if (p[length] == '\n') return length + 1;
+  if (p[length] == '\r' && p[length + 1] == '\n') return length + 2;
+  return 0;
+}
+
+bool PutPlainRecord(ImageBuilder& builder, std::uint64_t address, const char* digits, std::size_t n) {
+  if (std::uint8_t* at = builder.Room(address, n)) {
+    if (!hex::Decode(digits, n, at)) return false;
+    builder.Took(address, n);
+    return true;
+  }
+  std::uint8_t bytes[256];
+  if (!hex::Decode(digits, n, bytes)) return false;
+  builder.Add(address, bytes, n);
+  return true;
+}
+
+}  // namespace lines
+
+namespace {
+
+bool Accepted(const ParsedLine& p) {
+  return p.kind == ParsedLine::Data || p.kind == ParsedLine::Base || p.kind == ParsedLine::End;
+}
+
+}  // namespace
+
+ScanResult LineFormat::Read(LineReader& reader, ImageBuilder& builder) {
+  ScanResult result;
+  std::uint8_t data[256];
+  std::uint64_t base = 0;
+  std::string_view line;
+  // Most lines of a record file are plain data records: those go the short
+  // way while no fault has been met (the checks of -verify take the long
+  // one).
+  const bool plain = !options_.verify;
+  for (;;) {
+    if (plain && result.late == ScanResult::Late::None) TakePlain(reader, base, builder);
+    if (!reader.Next(line)) break;
+    // Data past the first fault is not read: the load fails in any case.
+    std::uint8_t* bytes = result.late == ScanResult::Late::None ? data : nullptr;
+    ParsedLine p;
+    try {
+      try {
+        p = Parse(line, reader.FullLength(line), bytes);
+      } catch (const ConversionError&) {
+        if (!std::memchr(line.data(), '\r', line.size())) throw;
+        p.kind = ParsedLine::BadField;
+      }
+      // A CR that ends no line belongs to no field: a line that does not
+      // read as a record is read again without its CRs.
+      if (!Accepted(p) && std::memchr(line.data(), '\r', line.size())) {
+        const std::string_view stripped = reader.Stripped(line);
+        p = Parse(stripped, reader.FullLength(stripped), bytes);
+      }
+    } catch (ConversionError& e) {
+      e.SetPlace(std::to_string(reader.LineNumber()));
+      throw;
+    }
+    if (p.hasStart) result.start = p.start;
+    switch (p.kind) {
+      case ParsedLine::Skip:
+        if (!line.empty()) Skipped(line);
+        break;
+      case ParsedLine::Data: builder.Add(base + p.address, bytes, p.n); break;
+      case ParsedLine::Base: base = p.address; break;
+      case ParsedLine::End: return result;
+      case ParsedLine::BadType:
+        result.failure = p.message;
+        result.failureLine = reader.LineNumber();
+        return result;
+      case ParsedLine::BadField:
+      case ParsedLine::BadRecord:
+        result.late = p.kind == ParsedLine::BadField ? ScanResult::Late::BadField : ScanResult::Late::BadRecord;
+        result.lateMessage = p.message;
+        result.lateLine = reader.LineNumber();
+        // What its header says still counts.
+        if (p.record == ParsedLine::Data) builder.Add(base + p.address, nullptr, p.n);
+        if (p.record == ParsedLine::Base) base = p.address;
+        if (p.record == ParsedLine::End) return result;
+        break;
+    }
+  }
+  return result;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "records/ImageBuilder.h"
+#include "records/ImageOptions.h"
+#include "records/LineReader.h"
+#include "records/formats/Format.h"
+
+// One line as a line format's reader sees it.
+struct ParsedLine {
+  enum Kind {
+    Skip,       // no record of the format
+    Data,       // n bytes at address
+    Base,       // the new base address of the records after it
+    End,        // nothing after it is read
+    BadType,    // message names it
+    BadField,   // a data field that is no number: message is its error
+    BadRecord,  // -verify: message names what is wrong
+  } kind = Skip;
+  Kind record = Skip;  // Data, Base or End: what the line is, faults aside
+  std::uint64_t address = 0;
+  std::size_t n = 0;
+  std::string message;
+  bool hasStart = false;  // a start record whose address reads
+  std::uint32_t start = 0;
+};
+
+// The formats of text records, a record a line: the loop over the lines is
+// here, once; a format gives how one line reads and how its usual lines are
+// taken the short way.
+class LineFormat : public FormatReader {
+ public:
+  ScanResult Read(LineReader& input, ImageBuilder& sink) final;
+
+ protected:
+  LineFormat(const ImageOptions& options, const FormatRow& row) : options_(options), row_(row) {}
+  // One line, `length` its whole length; `data` null: the header only (the
+  // bytes after a fault are not read).
+  virtual ParsedLine Parse(std::string_view line, std::size_t length, std::uint8_t* data) = 0;
+  // Takes the plain data lines at the front of the text read ahead, their
+  // addresses above `base`, and leaves the rest to Parse.
+  virtual void TakePlain(LineReader& input, std::uint64_t base, ImageBuilder& sink) = 0;
+  // A line that is no record of the format, to say what another reads.
+  virtual void Skipped(std::string_view line) { (void)line; }
+
+  const ImageOptions& options_;
+  const FormatRow& row_;
+};
+
+// Helpers the line formats share.
+namespace lines {
+
+std::string LengthFault(const char* field, unsigned count, std::size_t length);
+std::string ChecksumFault(unsigned found, unsigned expected);
+// Reads n data bytes from column `col`, fast where all are whole digits. A
+// bad or missing field gives BadField.
+bool ReadData(std::string_view line, std::size_t col, std::size_t n, std::uint8_t* out, ParsedLine& p);
+// The checksum field at `col`, for -verify; BadField when it is no number.
+bool ReadChecksum(std::string_view line, std::size_t col, unsigned& value, ParsedLine& p);
+// Where the next line starts after a record of `length` characters at p:
+// past its LF or CR LF, when its checksum digits are digits (so that no
+// line break hides in the record); 0 where it is no plain line, or runs past
+// the text read ahead.
+std::size_t PlainLineEnd(const char* p, const char* end, std::size_t length);
+// A plain record's n data bytes, straight into the image where it
+// continues it; false (nothing kept) where a digit is bad.
+bool PutPlainRecord(ImageBuilder& builder, std::uint64_t address, const char* digits, std::size_t n);
+
+}  // namespace lines

@@ -1,0 +1,90 @@
+#include "session/Session.h"
+
+#include "base/Errors.h"
+#include "base/IntParse.h"
+#include "session/Help.h"
+#include "session/Request.h"
+#include "session/SwitchTable.h"
+#include "stages/Stages.h"
+
+bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
+  state.OutputLines = std::make_shared<TextLines>();
+  state.Notes.Clear();
+  // The load: a failed one is no result, and the output file keeps what it
+  // had.
+  const ImageOptions records = command.source->readsRecords ? ParseRecordOptions(state.Switches) : ImageOptions{};
+  Loaded loaded = command.source->load(state.Settings.InputFile, records);
+  state.Notes = std::move(loaded.notes);
+  bool done = loaded.ok;
+  if (done) {
+    state.ByteImage = std::move(loaded.bytes);
+    state.Facts = std::move(loaded.facts);
+    RenderRequest request;
+    request.perLine = CountOf(ParseInt(state.Settings.ValuesPerLine));
+    request.indent = CountOf(ParseInt(state.Settings.Spaces));
+    request.name = state.ArrayName;
+    if (command.target.language) request.options = ParseDeclarationOptions(state.Switches);
+    request.outputFile = state.Settings.OutputFile;
+    done = Render(command.target, state.ByteImage, state.Facts, request, *state.OutputLines);
+  } else {
+    for (const std::string& line : loaded.lines) state.OutputLines->Add(line);
+  }
+  frontEnd.Show(state);
+  if (done)
+    Deliver(command.target, *state.OutputLines, state.ByteImage, state.Facts,
+            {state.Settings.OutputFile, state.OverwriteFlag},
+            [&state, &frontEnd](const TextLines&) { frontEnd.StandardOutput(state); });
+  return done;
+}
+
+int RunSession(const std::vector<std::string>& args, State& state, FrontEnd& frontEnd) {
+  const SwitchResult switches = ParseSwitches(args);
+  if (switches.NoArguments) return frontEnd.NoArguments();
+  frontEnd.ReadFields(state);
+  ApplySwitches(switches, state);
+  frontEnd.ShowFields(state);
+  if (switches.Help || switches.LongHelp) return frontEnd.Help(switches.LongHelp, switches.WrongParameters);
+  if (switches.Version) return frontEnd.Version();
+  if (!switches.SelectedCommand) {
+    const int status = frontEnd.NoCommand();
+    if (switches.Close) frontEnd.Close();
+    return status;
+  }
+  frontEnd.Starting();
+  // A switch the command would not read is a mistake in the call: it would
+  // do nothing.
+  if (auto notApplying = SwitchesNotApplying(switches, *switches.SelectedCommand))
+    throw ConversionError(*notApplying);
+  const bool done = frontEnd.Command(state, *switches.SelectedCommand);
+  const int status = frontEnd.Finished(state, done);
+  if (switches.Close) frontEnd.Close();
+  return status;
+}
+
+bool FrontEnd::Command(State& state, const CommandRow& command) { return RunCommand(state, command, *this); }
+
+int LogFrontEnd::Help(bool added, const std::vector<std::string>& wrongParameters) {
+  do_help(log_, added);
+  for (const std::string& arg : wrongParameters) log_.Append(WrongParameterLine(arg));
+  return 0;
+}
+
+void LogFrontEnd::Show(const State& state) {
+  log_.Clear();
+  log_.AppendAll(state.OutputLines);
+}
+
+namespace {
+
+bool Run(State& state, LogArea& log, const CommandRow& command) {
+  LogFrontEnd frontEnd(log);
+  return RunCommand(state, command, frontEnd);
+}
+
+}  // namespace
+
+bool do_Bin2Pas(State& state, LogArea& log) { return Run(state, log, kBin2PasCommand); }
+bool do_Bin2c(State& state, LogArea& log) { return Run(state, log, kBin2cCommand); }
+bool do_Mhx2Pas(State& state, LogArea& log) { return Run(state, log, kMhx2PasCommand); }
+bool do_Mhx2c(State& state, LogArea& log) { return Run(state, log, kMhx2cCommand); }
+bool do_Mhx2bin(State& state, LogArea& log) { return Run(state, log, kMhx2binCommand); }

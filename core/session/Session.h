@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "listing/TextLines.h"
+#include "session/CommandTable.h"
+#include "state/LogArea.h"
+#include "state/State.h"
+
+// What a front end does at each step of a session; the steps and their
+// order are the session's (RunSession, RunCommand), the same for the
+// console and the window.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // The arguments held nothing but empty ones. Returns the exit status.
+  virtual int NoArguments() = 0;
+  // Before the switches apply: the fields' texts into the state.
+  virtual void ReadFields(State& state) { (void)state; }
+  // After: the fields show what the state now holds.
+  virtual void ShowFields(const State& state) { (void)state; }
+  // The help text (the long one with `added`), then the arguments that
+  // matched no switch.
+  virtual int Help(bool added, const std::vector<std::string>& wrongParameters) = 0;
+  virtual int Version() = 0;
+  // Switches without a command.
+  virtual int NoCommand() = 0;
+  // The command line's command is about to run.
+  virtual void Starting() {}
+  // Runs the command line's command (RunCommand, in what the front end
+  // needs around it).
+  virtual bool Command(State& state, const CommandRow& command);
+  // The command's lines, before anything is stored, so that a store error
+  // leaves them visible.
+  virtual void Show(const State& state) { (void)state; }
+  // Array text with no output file named; a window has no such place.
+  virtual void StandardOutput(const State& state) { (void)state; }
+  // The command ended (`done`: with its result); returns the exit status.
+  virtual int Finished(const State& state, bool done) { (void)state; return done ? 0 : 1; }
+  // -close, once the command has finished.
+  virtual void Close() {}
+};
+
+// A front end that shows a command's lines in a log area, as the window
+// does; for a caller of RunCommand alone.
+class LogFrontEnd : public FrontEnd {
+ public:
+  explicit LogFrontEnd(LogArea& log) : log_(log) {}
+  int NoArguments() override { return 0; }
+  int Help(bool added, const std::vector<std::string>& wrongParameters) override;
+  int Version() override { return 0; }
+  int NoCommand() override { return 0; }
+  void Show(const State& state) override;
+
+ protected:
+  LogArea& log_;
+};
+
+// Runs one command on the state: the record switches, the load, the two
+// numbers, render, show, deliver. A command begins a new OutputLines.
+// Returns false when it ended with an expected failure line (a loader's
+// error, "Please define Output-File!"); after a failed load nothing is
+// stored. A text that does not parse, a file error and running out of
+// memory throw; what the front end showed before stays.
+bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd);
+
+// The command line's session: parse, help or version, the switches that do
+// not apply (thrown as a ConversionError), then the command. Returns the
+// exit status the front end gives.
+int RunSession(const std::vector<std::string>& args, State& state, FrontEnd& frontEnd);
+
+// The five commands in a log area.
+bool do_Bin2Pas(State& state, LogArea& log);
+bool do_Bin2c(State& state, LogArea& log);
+bool do_Mhx2Pas(State& state, LogArea& log);
+bool do_Mhx2c(State& state, LogArea& log);
+bool do_Mhx2bin(State& state, LogArea& log);

@@ -1,0 +1,216 @@
+#include "session/SwitchTable.h"
+
+#include <algorithm>
+
+#include "base/Text.h"
+#include "languages/Language.h"
+#include "records/formats/Format.h"
+
+namespace {
+
+constexpr const char* kRecordGroup = "Record input of -mhx2pas, -mhx2c and -mhx2bin:";
+constexpr const char* kDeclarationGroup = "Declarations of the array commands (C only: -literal to -section:):";
+constexpr const char* kNoHeading = "";
+
+// "a, b or c"
+std::string Joined(const std::vector<std::string>& words, std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? last : std::string_view(", ");
+    text += words[i];
+  }
+  return text;
+}
+
+std::string InputHelp() {
+  std::vector<std::string> names;
+  for (const FormatRow* row : Formats()) names.emplace_back(row->helpText);
+  return "-input:format  => " + Joined(names, " or ");
+}
+
+// The Part's rows before the commands, and the one after them.
+const SwitchRow kBefore[] = {
+    {"-h", SwitchKind::Help, "-h             => This help menu"},
+    {"-spaces:", SwitchKind::Value, "-spaces:###    => Insert spaces at the beginning of each line",
+     [](State& s, const std::string& v) { s.Settings.Spaces = v; }},
+    {"-values:", SwitchKind::Value, "-values:###    => Number of values per line within the array",
+     [](State& s, const std::string& v) { s.Settings.ValuesPerLine = v; }},
+    {"-file:", SwitchKind::Value, "-file:filename => Input File",
+     [](State& s, const std::string& v) { s.Settings.InputFile = v; }},
+    {"-out:", SwitchKind::Value, "-out:filename  => Output File (optional)",
+     [](State& s, const std::string& v) { s.Settings.OutputFile = v; }},
+    {"-overwrite", SwitchKind::Flag, "-overwrite     => Overwrites existing outfile (default:append)",
+     [](State& s, const std::string&) { s.OverwriteFlag = true; }},
+    {"-array:", SwitchKind::Value, "-array:name    => Defines the name of the array",
+     [](State& s, const std::string& v) { s.ArrayName = v; }},
+};
+const SwitchRow kClose{"-close", SwitchKind::Close, "-close         => Close the program when finished"};
+
+}  // namespace
+
+// Added to the Part's table; tried after it, and none begins with a text
+// of it (nor any of it with one of these).
+const SwitchRow kInputSwitch{"-input:", SwitchKind::Value, "", nullptr, true, 0, kRecordGroup, InputHelp};
+const SwitchRow kVerifySwitch{"-verify", SwitchKind::Flag, "-verify        => Check each record's length and checksum", nullptr, true, 0,
+     kRecordGroup};
+const SwitchRow kFillSwitch{"-fill:", SwitchKind::Value, "-fill:###      => Byte for the gaps between records (default:255)", nullptr,
+     true, 0, kRecordGroup};
+const SwitchRow kRangeSwitch{"-range:", SwitchKind::Value, "-range:a,b     => Image of exactly the addresses a to b", nullptr, true, 0,
+     kRecordGroup};
+const SwitchRow kLiteralSwitch{"-literal", SwitchKind::Flag, "-literal       => C string-literal pieces, compiled far faster (C only)",
+     nullptr, false, kLiteral, kDeclarationGroup};
+const SwitchRow kStaticSwitch{"-static", SwitchKind::Flag, "-static        => Static storage: the array stays within its file", nullptr,
+     false, kStatic, kDeclarationGroup};
+const SwitchRow kAlignSwitch{"-align:", SwitchKind::Value, "-align:###     => Align the array to ### bytes, a power of two", nullptr,
+     false, kAlign, kDeclarationGroup};
+const SwitchRow kSectionSwitch{"-section:", SwitchKind::Value, "-section:name  => Place the array in that linker section", nullptr, false,
+     kSection, kDeclarationGroup};
+const SwitchRow kTypeSwitch{"-type:", SwitchKind::Value, "-type:name     => Element type (default: unsigned char, byte)", nullptr,
+     false, kType, kDeclarationGroup};
+const SwitchRow kLengthSwitch{"-length", SwitchKind::Flag, "-length        => A constant Name_length with the element count", nullptr,
+     false, kLength, kDeclarationGroup};
+const SwitchRow kAddressSwitch{"-address", SwitchKind::Flag, "-address       => A constant Name_address with the first address (Mhx)",
+     nullptr, true, kAddress, kDeclarationGroup};
+const SwitchRow kLongHelpSwitch{"--help", SwitchKind::LongHelp, "--help         => This help menu with the added switches", nullptr, false, 0,
+     kNoHeading};
+const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "--version      => The program's version", nullptr, false, 0, kNoHeading};
+
+namespace {
+
+const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kLiteralSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
+
+std::vector<SwitchRow>& Extra() {
+  static std::vector<SwitchRow> extra;
+  return extra;
+}
+
+bool IsBlankOrControl(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  return u <= 32;
+}
+
+std::string Trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsBlankOrControl(text[begin])) ++begin;
+  while (end > begin && IsBlankOrControl(text[end - 1])) --end;
+  return std::string(text.substr(begin, end - begin));
+}
+
+// The commands the row applies to, as the line on a switch that does not
+// apply names them.
+std::string ForWhom(const SwitchRow& row) {
+  std::vector<std::string> names;
+  bool allRecords = true, allArrays = true;
+  for (const CommandRow* c : Commands()) {
+    const bool applies = Applies(row, *c);
+    if (applies) names.emplace_back(c->switchText);
+    if (applies != c->source->readsRecords) allRecords = false;
+    if (applies != c->WritesArray()) allArrays = false;
+  }
+  if (allRecords) return "the Mhx commands";
+  if (allArrays) return "the array commands";
+  return Joined(names, " and ");
+}
+
+}  // namespace
+
+const std::vector<SwitchRow>& Switches() {
+  static std::vector<SwitchRow> table;
+  static std::size_t commands = 0, extra = 0;
+  if (table.empty() || commands != Commands().size() || extra != Extra().size()) {
+    table.assign(std::begin(kBefore), std::end(kBefore));
+    for (const CommandRow* c : Commands()) {
+      SwitchRow row{c->switchText, SwitchKind::Command, c->helpLine};
+      row.command = c;
+      table.push_back(row);
+    }
+    table.push_back(kClose);
+    for (const SwitchRow* row : kAdded) table.push_back(*row);
+    table.insert(table.end(), Extra().begin(), Extra().end());
+    commands = Commands().size();
+    extra = Extra().size();
+  }
+  return table;
+}
+
+const SwitchRow* FindSwitch(std::string_view text) {
+  for (const SwitchRow& row : Switches())
+    if (row.text == text) return &row;
+  return nullptr;
+}
+
+void AddSwitch(const SwitchRow& row) { Extra().push_back(row); }
+
+const std::string* SwitchResult::Value(std::string_view switchText) const {
+  for (auto it = given.rbegin(); it != given.rend(); ++it)
+    if (it->first->text == switchText) return &it->second;
+  return nullptr;
+}
+
+SwitchResult ParseSwitches(const std::vector<std::string>& args) {
+  SwitchResult r;
+  const std::vector<SwitchRow>& table = Switches();
+  for (const std::string& arg : args) {
+    if (arg.empty()) continue;
+    r.NoArguments = false;
+    const std::string lower = LowerAscii(arg);
+    const SwitchRow* match = nullptr;
+    for (const SwitchRow& s : table)
+      if (lower.starts_with(s.text)) {
+        match = &s;
+        break;
+      }
+    if (!match) {
+      r.Help = true;
+      r.WrongParameters.push_back(arg);
+      continue;
+    }
+    switch (match->kind) {
+      case SwitchKind::Help: r.Help = true; break;
+      case SwitchKind::Value: r.given.emplace_back(match, Trim(std::string_view(arg).substr(match->text.size()))); break;
+      case SwitchKind::Flag: r.given.emplace_back(match, std::string()); break;
+      case SwitchKind::Command: r.SelectedCommand = match->command; break;
+      case SwitchKind::Close: r.Close = true; break;
+      case SwitchKind::LongHelp: r.LongHelp = true; break;
+      case SwitchKind::Version: r.Version = true; break;
+    }
+  }
+  return r;
+}
+
+void ApplySwitches(const SwitchResult& switches, State& state) {
+  for (const auto& [row, value] : switches.given) {
+    if (row->apply)
+      row->apply(state, value);
+    else
+      state.Switches.Set(row->text, value);
+  }
+}
+
+bool Applies(const SwitchRow& row, const CommandRow& command) {
+  if (row.records && !command.source->readsRecords) return false;
+  if (row.declaration) {
+    const Language* language = command.target.language;
+    if (!language || (language->takes & row.declaration) != row.declaration) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, const CommandRow& command) {
+  std::vector<const SwitchRow*> given;
+  for (const SwitchRow& row : Switches())
+    if ((row.records || row.declaration) && switches.Value(row.text) && !Applies(row, command)) given.push_back(&row);
+  if (given.empty()) return std::nullopt;
+  std::vector<std::string> names;
+  bool oneGroup = true;
+  const std::string first = ForWhom(*given[0]);
+  for (const SwitchRow* row : given) {
+    names.emplace_back(row->text);
+    oneGroup = oneGroup && ForWhom(*row) == first;
+  }
+  const bool one = given.size() == 1;
+  std::string line = Joined(names, " and ") + (one ? " does" : " do") + " not apply to " + std::string(command.switchText);
+  if (oneGroup) line += std::string(": ") + (one ? "it is" : "they are") + " for " + first;
+  return line;
+}

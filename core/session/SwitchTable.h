@@ -1,0 +1,96 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "session/CommandTable.h"
+#include "state/State.h"
+
+// What a switch is.
+enum class SwitchKind {
+  Help,      // -h: the help text
+  Value,     // the rest of the argument is its value
+  Flag,      // no value; the rest of the argument is ignored
+  Command,   // selects its command
+  Close,     // -close
+  LongHelp,  // --help
+  Version,   // --version
+};
+
+// One row of the switch table. Row order is behaviour: an argument matches
+// the first row whose text it begins with, lower-cased.
+struct SwitchRow {
+  std::string_view text;
+  SwitchKind kind;
+  std::string_view helpLine;
+  // Where a Value or Flag goes: a field of the state; null: kept under the
+  // switch's text (State::Switches) for the command to read.
+  void (*apply)(State& state, const std::string& value) = nullptr;
+  // The commands it applies to, for the switches added to the Part's
+  // table: those whose source reads records, and/or those whose language
+  // takes this declaration (Language::takes). Neither: all.
+  bool records = false;
+  unsigned declaration = 0;
+  // Its group in the long help (a heading, or "" for none); null: one of
+  // the lines -h shows.
+  const char* group = nullptr;
+  // A help line made from other rows (-input:'s names the formats).
+  std::string (*makeHelp)() = nullptr;
+  const CommandRow* command = nullptr;  // for SwitchKind::Command
+
+  std::string HelpLine() const { return makeHelp ? makeHelp() : std::string(helpLine); }
+};
+
+// The added switches, for the code that reads them.
+extern const SwitchRow kInputSwitch, kVerifySwitch, kFillSwitch, kRangeSwitch;
+extern const SwitchRow kLiteralSwitch, kStaticSwitch, kAlignSwitch, kSectionSwitch, kTypeSwitch, kLengthSwitch,
+    kAddressSwitch;
+extern const SwitchRow kLongHelpSwitch, kVersionSwitch;
+
+// The switch table: the Part's rows (-h first, the commands from their
+// table between -array: and -close), then the added ones.
+const std::vector<SwitchRow>& Switches();
+// The row of an added switch by its text (null for none), for the code
+// that reads its value.
+const SwitchRow* FindSwitch(std::string_view text);
+// Adds a switch after the others (a build's own, or a test's).
+void AddSwitch(const SwitchRow& row);
+
+// What the command-line switches ask for, after all of them are examined.
+struct SwitchResult {
+  // The Value and Flag switches as given, in order, values trimmed.
+  std::vector<std::pair<const SwitchRow*, std::string>> given;
+  const CommandRow* SelectedCommand = nullptr;
+  bool Help = false;
+  bool Close = false;
+  bool LongHelp = false;
+  bool Version = false;
+  // Arguments that matched no switch, as typed (each also requests help).
+  std::vector<std::string> WrongParameters;
+  // No argument but empty ones: the programs then start as without any.
+  bool NoArguments = true;
+
+  // The last value given for the switch; null when it was not given.
+  const std::string* Value(std::string_view switchText) const;
+};
+
+// Examines every argument by the switch table; an empty argument ("" on a
+// command line) is no argument. Values are the rest of the argument as
+// typed, trimmed of blanks and control characters. Of two switches that set
+// the same thing the later wins.
+SwitchResult ParseSwitches(const std::vector<std::string>& args);
+
+// Puts the switches' values into the state: its settings, ArrayName,
+// OverwriteFlag and the switch texts.
+void ApplySwitches(const SwitchResult& switches, State& state);
+
+// Whether an added switch applies to the command.
+bool Applies(const SwitchRow& row, const CommandRow& command);
+
+// One line naming the switches given that the command does not read, such
+// as -fill: with -bin2c; nothing when all apply. The programs then run
+// nothing.
+std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, const CommandRow& command);

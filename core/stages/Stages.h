@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "image/Bytes.h"
+#include "image/ImageFacts.h"
+#include "languages/Language.h"
+#include "listing/TextLines.h"
+#include "writers/ImageWriter.h"
+
+// The stages after the load: render makes the listing of the image, deliver
+// stores it. A command's target is one language or one image writer.
+struct Target {
+  const Language* language = nullptr;  // array text
+  const ImageWriter* writer = nullptr;  // an image file
+};
+
+// What render reads besides the image: the two numbers (checked), the
+// array's name and declarations, and the output file an image writer needs.
+struct RenderRequest {
+  std::size_t indent = 0;
+  std::size_t perLine = 0;
+  std::string name;
+  DeclarationOptions options;
+  std::string outputFile;
+};
+
+// Appends the target's lines to `out`; false when it ended with a failure
+// line: an image writer without an output file ("Please define
+// Output-File!").
+bool Render(const Target& target, const Bytes& bytes, const ImageFacts& facts, const RenderRequest& request,
+            TextLines& out);
+
+// Where a result goes.
+struct Delivery {
+  std::string file;  // empty: standard output, where the front end has one
+  bool overwrite = false;
+};
+
+// Stores the result: array text as its lines each with CR LF, then one
+// empty line, appended to the file or written over it; an image as its
+// writer gives it. Array text without a file goes to `standardOutput` (when
+// given). On failure the file is left as it was and InOutError is thrown.
+void Deliver(const Target& target, const TextLines& lines, const Bytes& bytes, const ImageFacts& facts,
+             const Delivery& delivery, const std::function<void(const TextLines&)>& standardOutput);
+
+// The store of array text alone (Deliver's for a language).
+void SaveOutputFile(const TextLines& lines, const std::string& fileName, bool overwrite);

@@ -1,0 +1,17 @@
+#include "listing/Listing.h"
+#include "writers/ImageWriter.h"
+
+namespace {
+
+// The raw bytes, framed, `perLine` a line.
+void Preview(const RenderInput& in, TextLines& out) {
+  out.AddListing(Listing::Preview(in.bytes.View(), in.indent, in.perLine), in.bytes.size());
+}
+
+void Write(const Bytes& bytes, const ImageFacts&, const std::function<void(std::string_view)>& chunk) {
+  chunk(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+const ImageWriter kBinaryWriter{"bin", Preview, Write};
