@@ -1,0 +1,79 @@
+// The rows carry a new input format, output language and switch: each of
+// the test's own is one file and one row, and the console's session runs
+// them like the program's own.
+
+#include <gtest/gtest.h>
+
+#include "Console.h"
+#include "TestSupport.h"
+#include "base/Errors.h"
+#include "platform/System.h"
+#include "session/Help.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome Session(const Lines& args) {
+  Outcome r;
+  Console console([&r](int stream, std::string_view text) { (stream == 1 ? r.out : r.err) += text; });
+  State state;
+  try {
+    r.status = RunSession(args, state, console);
+  } catch (const std::exception& e) {
+    console.Failed(e);
+    r.status = 1;
+  }
+  return r;
+}
+
+std::string Text(const Lines& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + sys::kConsoleLineBreak;
+  return text;
+}
+
+struct RowsTest : testing::Test {
+  RowsTest() { WriteFile(In(), "@8000\n00 01 A2\nFF\n@8010\n10\nq\n20\n"); }
+  std::string In() const { return dir.Path("in.txt"); }
+  TempDir dir;
+};
+
+TEST_F(RowsTest, TheNewFormatLanguageAndSwitchRunThroughTheSession) {
+  const Outcome upper = Session({"-file:" + In(), "-input:TITXT", "-zhex", "-values:4", "-spaces:1"});
+  EXPECT_EQ(upper.status, 0) << upper.err;
+  EXPECT_EQ(upper.out, Text({" My_Array:", " 0001A2FF", " FFFFFFFF", " FFFFFFFF", " FFFFFFFF", " 10"}) + "");
+  const Outcome lower = Session({"-file:" + In(), "-input:titxt", "-zhex", "-zlower", "-values:16", "-spaces:0"});
+  EXPECT_EQ(lower.out, Text({"My_Array:", "0001a2ffffffffffffffffffffffffff", "10"}));
+  // The new format with a language of the program's, and its facts.
+  const Outcome c = Session({"-file:" + In(), "-input:titxt", "-mhx2c", "-address", "-values:17", "-spaces:0"});
+  EXPECT_NE(c.out.find("0x00, 0x01, 0xA2, 0xFF, 0xFF,"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("const unsigned long My_Array_address = 0x00008000UL;"), std::string::npos) << c.out;
+}
+
+TEST_F(RowsTest, TheTablesTextsNameTheNewRows) {
+  const Outcome help = Session({"--help"});
+  EXPECT_NE(help.out.find(Text({"-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3), ihex or titxt (test)"})),
+            std::string::npos);
+  EXPECT_NE(help.out.find(Text({"", "Test rows:", "-zlower        => Lower-case digits (test)"})), std::string::npos);
+  // -h lists the commands, so the new one too.
+  const Lines shortHelp = HelpLines();
+  EXPECT_EQ(shortHelp.size(), 16u);
+  EXPECT_EQ(shortHelp[13], "-zhex          => Start mhx-to-hexlines conversion (test)");
+
+  const Outcome format = Session({"-file:" + In(), "-input:elf", "-zhex"});
+  EXPECT_EQ(format.err, Text({"tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec, ihex or titxt."}));
+  const Outcome notApplying = Session({"-file:" + In(), "-mhx2c", "-zlower"});
+  EXPECT_EQ(notApplying.status, 1);
+  EXPECT_EQ(notApplying.err, Text({"tabulatrix-cli: -zlower does not apply to -mhx2c: it is for -zhex."}));
+  // The program's switches know the new command.
+  const Outcome literal = Session({"-file:" + In(), "-input:titxt", "-zhex", "-literal"});
+  EXPECT_EQ(literal.err, Text({"tabulatrix-cli: -literal does not apply to -zhex: it is for -bin2c and -mhx2c."}));
+}
+
+}  // namespace
