@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -124,6 +125,10 @@ class Form1Test : public QObject {
     WriteBytes(Path("w.mhx"), "S1070100DEADBEEFBF\nS10501081234AB\nS9030000FC\n");
     WriteBytes(Path("ctl.mhx"), "S1070000000D0A7F00\n");
   }
+
+  // The folder goes whole: a name that is not UTF-8 is one the toolkit
+  // cannot remove by its text.
+  void cleanupTestCase() { std::filesystem::remove_all(dir_.path().toStdString()); }
 
   void controls_data() {
     QTest::addColumn<QString>("name");

@@ -11,6 +11,7 @@
 #include "base/Errors.h"
 #include "CoreHarness.h"
 #include "records/LineReader.h"
+#include "records/RecordReaders.h"
 #include "TestSupport.h"
 
 namespace {
@@ -76,6 +77,54 @@ TEST_P(RecordImages, Image) {
   SetRecords(state, GetParam().settings);
   ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.rec"))) << state.OutputLines->ToVector().back();
   EXPECT_EQ(state.ByteImage.ToVector(), GetParam().image);
+
+  // The format's reader alone, on the text in memory, gives the same.
+  const ImageOptions options = ParseRecordOptions(state.Switches);
+  LineReader reader(GetParam().text);
+  ImageBuilder builder(options);
+  const ScanResult scan = ReadRecords(reader, options, builder);
+  EXPECT_FALSE(scan.failure);
+  PageBuffer image;
+  std::uint64_t size = 0;
+  ASSERT_EQ(builder.Build(image, size), ImageBuilder::Outcome::Built);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(image.Data());
+  EXPECT_EQ(Image(bytes, bytes + size), GetParam().image);
+}
+
+// What a load knows besides the bytes: the ranges records set (the rest are
+// gaps), the start address of a start record, each input's share.
+TEST(RecordFacts, DataRangesStartAndTheInputsShare) {
+  struct FactsCase {
+    RecordSettings settings;
+    std::string text;
+    std::vector<AddressRange> data;
+    std::optional<std::uint32_t> start;
+    std::uint64_t records;
+  };
+  for (const FactsCase& c : std::vector<FactsCase>{
+           // Records out of order, overlapping and across a small gap.
+           {{}, S(1, 0x110, {1, 2}) + S(1, 0x100, {3, 4, 5, 6}) + S(1, 0x102, {7, 8, 9}) + "S9030100FB\n",
+            {{0x100, 0x104}, {0x110, 0x111}}, 0x100, 3},
+           {Srec(), S(3, 0x08000000, {1}) + "S70508000004EE\n", {{0x08000000, 0x08000000}}, 0x08000004, 1},
+           // The window crops what the records set.
+           {R({}, false, {}, "0x101,0x120"), S(1, 0x100, {3, 4, 5, 6}), {{0x101, 0x103}}, std::nullopt, 1},
+           {Ihex(), I(4, 0, {0x08, 0x00}) + I(0, 0x10, {0xAA, 0xBB}) + I(5, 0, {0x08, 0, 0x01, 0x01}) + kEnd,
+            {{0x08000010, 0x08000011}}, 0x08000101, 1},
+           {Ihex(), I(0, 0, {1}) + I(3, 0, {0x10, 0x00, 0x00, 0x20}) + kEnd, {{0, 0}}, 0x10020, 1},
+       }) {
+    TempDir dir;
+    WriteFile(dir.Path("in.rec"), c.text);
+    State state;
+    SetRecords(state, c.settings);
+    ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.rec"))) << c.text;
+    EXPECT_EQ(state.Facts.data, c.data) << c.text;
+    EXPECT_EQ(state.Facts.start, c.start) << c.text;
+    ASSERT_EQ(state.Facts.inputs.size(), 1u);
+    EXPECT_EQ(state.Facts.inputs[0].records, c.records);
+    std::uint64_t bytes = 0;
+    for (const AddressRange& r : c.data) bytes += r.Size();
+    EXPECT_EQ(state.Facts.inputs[0].dataBytes, bytes);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -84,7 +84,10 @@ TEST(Declarations, PascalTypeAndConstants) {
   State state;
   state.ByteImage.Assign(std::vector<std::uint8_t>{0xAB});
   state.ArrayName = "Boot";
-  SetDeclarations(state, {.type = "uint8", .length = true, .address = true});
+  DeclarationSettings d;
+  d.type = "uint8";
+  d.length = d.address = true;
+  SetDeclarations(state, d);
   state.Facts.address = 0xFFFFFF00;
   MakePasArray(state, 1, 16);
   EXPECT_EQ(state.OutputLines->ToVector(), (Lines{" Boot : Array[1..1] of uint8 =", " (", " $AB", " );",

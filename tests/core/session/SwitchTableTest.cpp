@@ -109,6 +109,64 @@ TEST(Help, FifteenLinesExactly) {
   EXPECT_EQ(WrongParameterLine("-x"), "Wrong Parameter:-x");
 }
 
+// The help texts as they stand, word for word: the table makes them, and a
+// row moved or changed shows here.
+TEST(Help, TheTextsWordForWord) {
+  const std::vector<std::string> part{
+      "Tabulatrix Parameters:",
+      "----------------------",
+      "-spaces:###    => Insert spaces at the beginning of each line",
+      "-values:###    => Number of values per line within the array",
+      "-file:filename => Input File",
+      "-out:filename  => Output File (optional)",
+      "-overwrite     => Overwrites existing outfile (default:append)",
+      "-array:name    => Defines the name of the array",
+      "-bin2pas       => Start bin-to-pas conversion",
+      "-mhx2pas       => Start mhx-to-pas conversion",
+      "-bin2c         => Start bin-to-C conversion",
+      "-mhx2c         => Start mhx-to-C conversion",
+      "-mhx2bin       => Start mhx-to-bin conversion",
+      "-close         => Close the program when finished",
+      "-h             => This help menu",
+  };
+  EXPECT_EQ(HelpLines(), part);
+  std::vector<std::string> added = part;
+  added.insert(added.end(), {
+                                "",
+                                "Record input of -mhx2pas, -mhx2c and -mhx2bin:",
+                                "-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3) or ihex",
+                                "-verify        => Check each record's length and checksum",
+                                "-fill:###      => Byte for the gaps between records (default:255)",
+                                "-range:a,b     => Image of exactly the addresses a to b",
+                                "",
+                                "Declarations of the array commands (C only: -literal to -section:):",
+                                "-literal       => C string-literal pieces, compiled far faster (C only)",
+                                "-static        => Static storage: the array stays within its file",
+                                "-align:###     => Align the array to ### bytes, a power of two",
+                                "-section:name  => Place the array in that linker section",
+                                "-type:name     => Element type (default: unsigned char, byte)",
+                                "-length        => A constant Name_length with the element count",
+                                "-address       => A constant Name_address with the first address (Mhx)",
+                                "",
+                                "--help         => This help menu with the added switches",
+                                "--version      => The program's version",
+                            });
+  EXPECT_EQ(LongHelpLines(), added);
+}
+
+// A switch added to the table never begins with the text of one before it,
+// nor one before it with its text, so that no argument changes its meaning;
+// and none begins with -h, which asks for help.
+TEST(Switches, NoAddedSwitchShadowsAnother) {
+  const std::vector<SwitchRow>& table = Switches();
+  for (std::size_t i = 0; i < table.size(); ++i)
+    for (std::size_t j = 0; j < table.size(); ++j)
+      if (i != j && table[i].group) {
+        EXPECT_FALSE(table[i].text.starts_with(table[j].text)) << table[i].text << " begins with " << table[j].text;
+        EXPECT_FALSE(table[j].text.starts_with(table[i].text)) << table[j].text << " begins with " << table[i].text;
+      }
+}
+
 struct SplitCase {
   const char* line;
   Args args;
