@@ -6,9 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
-  -DTABULATRIX_BUILD_FUZZ=ON -DTABULATRIX_BUILD_TESTS=OFF -DTABULATRIX_BUILD_GUI=OFF >/dev/null
+cmake --preset fuzz -DTABULATRIX_WERROR=ON >/dev/null
 cmake --build build-fuzz --target fuzz_IntParse fuzz_MhxLoader fuzz_Generators fuzz_Switches fuzz_SrecReader \
   fuzz_IhexReader
 status=0

@@ -37,18 +37,21 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# configure DIR [cmake options...]
+# configure PRESET [cmake options...]: the builds are CMakePresets.json's.
 configure() {
-  local dir=$1
+  local preset=$1
   shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --preset "$preset" "$@" >/dev/null
 }
 
-# build DIR [cmake options...]: configure, then build everything.
+# build PRESET [cmake options...]: configure, then build everything.
 build() {
   configure "$@"
-  cmake --build "$1" --parallel "$JOBS"
+  cmake --build --preset "$1" --parallel "$JOBS"
 }
+
+# CI's builds: a warning is an error there.
+STRICT=(-DTABULATRIX_WERROR=ON)
 
 # A run that finds no tests fails: a build configured without them must not
 # pass for a tested one.
@@ -64,8 +67,7 @@ run_tests() {
 # a Wine prefix of the build's own.
 windows() {
   log "Windows build (MinGW-w64) and tests under Wine"
-  build build-windows -DCMAKE_TOOLCHAIN_FILE=tools/windows-toolchain.cmake -DCMAKE_BUILD_TYPE=Release \
-    -DTABULATRIX_BUILD_GUI=OFF -DTABULATRIX_BUILD_TESTS=ON
+  build windows "${STRICT[@]}"
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
   # The prefix is made once, before the tests start Wine in parallel.
   [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
@@ -92,8 +94,8 @@ case "${1:-}" in
     ensure_packages
     # The same configuration as `test`, so either may come first; only the
     # two programs are built here.
-    configure build -DCMAKE_BUILD_TYPE=Release -DTABULATRIX_BUILD_TESTS=ON
-    cmake --build build --parallel "$JOBS" --target tabulatrix-cli tabulatrix
+    configure release
+    cmake --build --preset release --parallel "$JOBS" --target tabulatrix-cli tabulatrix
     log "tabulatrix-cli -file:examples/boot.mhx -array:Boot -spaces:2 -mhx2c"
     build/cli/tabulatrix-cli -file:examples/boot.mhx -array:Boot -spaces:2 -mhx2c
     if [ -x build/gui/tabulatrix ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
@@ -105,11 +107,10 @@ case "${1:-}" in
     ensure_packages "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
     log "release build and tests"
     # Tests on whatever an earlier configuration left in the cache.
-    build build -DCMAKE_BUILD_TYPE=Release -DTABULATRIX_BUILD_TESTS=ON
+    build release "${STRICT[@]}"
     run_tests build
     log "sanitizer build and tests"
-    build build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTABULATRIX_BUILD_TESTS=ON \
-      "-DCMAKE_CXX_FLAGS=-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+    build sanitize "${STRICT[@]}"
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
       run_tests build-sanitize
     log "benchmark output checks (small inputs)"

@@ -43,6 +43,9 @@ char* PutValues(char* q, const ArrayStyle& style, const std::uint8_t* in, std::s
   return q;
 }
 
+// A width known when compiled copies in one move: the widths of the forms
+// the languages have (Pascal's "$AB, ": 5 and 2; C's "0xAB, ": 6 and 2;
+// the string literal's "\ooo": 4 and 0). Any other form takes the loop.
 char* PutValuesAnyWidth(char* q, const ArrayStyle& style, const std::uint8_t* in, std::size_t count) {
   const std::size_t separator = style.separator.size();
   if (style.further == 5 && separator == 2) return PutValues<5, 2>(q, style, in, count);
@@ -96,6 +99,7 @@ bool HasSsse3() {
 // A line's values into room with ChunkWriter::kSlack bytes after it.
 char* PutLineValues(char* q, const ArrayStyle& style, const std::uint8_t* in, std::size_t count) {
 #ifdef TABULATRIX_FORMAT_SSSE3
+  // The hex forms of Pascal (5 characters a value) and C (6).
   if (style.HexShapes() && HasSsse3()) {
     if (style.further == 6) return PutHexSteps<6>(q, style, in, count);
     if (style.further == 5) return PutHexSteps<5>(q, style, in, count);

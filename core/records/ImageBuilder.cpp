@@ -19,9 +19,10 @@ ImageBuilder::ImageBuilder(const ImageOptions& options) : options_(options) {}
 
 void ImageBuilder::Add(std::uint64_t address, const std::uint8_t* data, std::size_t n) {
   if (options_.format->recordsWithoutDataCount && !options_.window) {
-    // As the S1/S2 rule has it: every record counts for the extent, without
-    // data too, since a file's S1 records without data still mark where
-    // its image begins and ends.
+    // The S1/S2 rule takes the extent from every record's address and
+    // count, a record without data too (its last address is the one before
+    // its first); images made by it are stored in projects and stay as
+    // they are.
     lowest_ = std::min(lowest_, static_cast<std::int64_t>(address));
     highest_ = std::max(highest_, static_cast<std::int64_t>(address + n) - 1);
   }

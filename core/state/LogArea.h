@@ -7,7 +7,7 @@
 
 // The window's log area as the core sees it. AppendAll receives the list
 // itself so that a view can show it without copying; the core never changes
-// a list while a log area holds it (see State::EmptyOutputLines).
+// a list while a log area holds it: a command begins a new one.
 class LogArea {
  public:
   virtual ~LogArea() = default;

@@ -13,9 +13,29 @@
 # before <target> is built; its path is put in <var> (default
 # <name>_PASCAL_FILE). The file is made again when the input, the program or
 # the options change, and not otherwise.
+#
+# The options that become the program's switches, one row each:
+# KEYWORD:kind:for, kind flag (the switch alone) or value (-keyword:VALUE),
+# for C (C only), records (record files only) or all. The parsing, the
+# checks and the command line are made from these rows.
+set(_TABULATRIX_SWITCH_OPTIONS
+  LITERAL:flag:C STATIC:flag:C VERIFY:flag:records
+  ALIGN:value:C SECTION:value:C TYPE:value:all FILL:value:records RANGE:value:records)
+
 function(tabulatrix_add_array target)
-  cmake_parse_arguments(PARSE_ARGV 1 TA "LITERAL;STATIC;VERIFY"
-                        "INPUT;NAME;FORMAT;LANGUAGE;ALIGN;SECTION;TYPE;FILL;RANGE;OUTPUT_VARIABLE" "")
+  set(flags "")
+  set(values INPUT NAME FORMAT LANGUAGE OUTPUT_VARIABLE)
+  foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
+    string(REPLACE ":" ";" row "${row}")
+    list(GET row 0 keyword)
+    list(GET row 1 kind)
+    if(kind STREQUAL "flag")
+      list(APPEND flags ${keyword})
+    else()
+      list(APPEND values ${keyword})
+    endif()
+  endforeach()
+  cmake_parse_arguments(PARSE_ARGV 1 TA "${flags}" "${values}" "")
   if(TA_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tabulatrix_add_array: unknown arguments ${TA_UNPARSED_ARGUMENTS}")
   endif()
@@ -78,20 +98,19 @@ function(tabulatrix_add_array target)
   endif()
 
   # What the program would refuse at build time, refused now.
-  if(language STREQUAL "PASCAL")
-    foreach(c_only LITERAL STATIC ALIGN SECTION)
-      if(TA_${c_only})
-        message(FATAL_ERROR "tabulatrix_add_array(${target}): ${c_only} is for C, not for Pascal")
+  foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
+    string(REPLACE ":" ";" row "${row}")
+    list(GET row 0 keyword)
+    list(GET row 2 for)
+    if(DEFINED TA_${keyword} AND NOT TA_${keyword} STREQUAL "FALSE")
+      if(for STREQUAL "C" AND language STREQUAL "PASCAL")
+        message(FATAL_ERROR "tabulatrix_add_array(${target}): ${keyword} is for C, not for Pascal")
       endif()
-    endforeach()
-  endif()
-  if(format STREQUAL "bin")
-    foreach(records FILL RANGE VERIFY)
-      if(TA_${records})
-        message(FATAL_ERROR "tabulatrix_add_array(${target}): ${records} is for record files, not for FORMAT bin")
+      if(for STREQUAL "records" AND format STREQUAL "bin")
+        message(FATAL_ERROR "tabulatrix_add_array(${target}): ${keyword} is for record files, not for FORMAT bin")
       endif()
-    endforeach()
-  endif()
+    endif()
+  endforeach()
 
   get_filename_component(input "${TA_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/${target}")
@@ -108,16 +127,15 @@ function(tabulatrix_add_array target)
   else()
     list(APPEND args "-mhx2${command_switch}" "-input:${format}" -address)
   endif()
-  foreach(flag LITERAL STATIC VERIFY)
-    if(TA_${flag})
-      string(TOLOWER "${flag}" switch)
+  foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
+    string(REPLACE ":" ";" row "${row}")
+    list(GET row 0 keyword)
+    list(GET row 1 kind)
+    string(TOLOWER "${keyword}" switch)
+    if(kind STREQUAL "flag" AND TA_${keyword})
       list(APPEND args "-${switch}")
-    endif()
-  endforeach()
-  foreach(value ALIGN SECTION TYPE FILL RANGE)
-    if(DEFINED TA_${value})
-      string(TOLOWER "${value}" switch)
-      list(APPEND args "-${switch}:${TA_${value}}")
+    elseif(kind STREQUAL "value" AND DEFINED TA_${keyword})
+      list(APPEND args "-${switch}:${TA_${keyword}}")
     endif()
   endforeach()
 
