@@ -94,7 +94,7 @@ void Records(const std::uint8_t* data, std::size_t size) {
   }
   std::vector<std::uint8_t> image(static_cast<std::size_t>(highest - lowest + 1), 0xFF);
   for (const Record& r : records)
-    for (std::size_t k = 0; k < r.bytes.size(); ++k) image[r.address - lowest + k] = r.bytes[k];
+    for (std::size_t k = 0; k < r.bytes.size(); ++k) image[static_cast<std::size_t>(r.address - lowest) + k] = r.bytes[k];
   if (!loaded || state.bytes.ToVector() != image) std::abort();
 }
 

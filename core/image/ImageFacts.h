@@ -17,8 +17,10 @@ struct AddressRange {
 struct InputAccount {
   std::string name;
   std::uint64_t records = 0;    // data records read (0 for a raw file)
-  std::uint64_t dataBytes = 0;  // bytes of those records that the image holds
-  std::optional<AddressRange> range;  // the lowest and highest address they set
+  // Where the load kept the ranges: the bytes of those records that the
+  // image holds, and the lowest and highest address they set.
+  std::uint64_t dataBytes = 0;
+  std::optional<AddressRange> range;
 };
 
 // What a load knows of its image besides the bytes: where they lie, which
@@ -27,7 +29,9 @@ struct InputAccount {
 // read these.
 struct ImageFacts {
   std::uint64_t address = 0;        // of the first byte
-  std::vector<AddressRange> data;   // ascending, apart: the bytes inputs set
+  // Ascending, apart: the bytes inputs set (where the load was asked to
+  // keep them; a raw file's always).
+  std::vector<AddressRange> data;
   std::optional<std::uint32_t> start;  // from a start record, where one was read
   std::vector<InputAccount> inputs;
 };

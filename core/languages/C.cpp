@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "base/Errors.h"
+#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "languages/Language.h"
 #include "listing/Listing.h"
@@ -60,9 +61,11 @@ void Render(const RenderInput& in, TextLines& out) {
   const bool literal = options.literal && n > 0;
   const std::string type = options.type.empty() ? std::string(kCLanguage.defaultType) : options.type;
   if (options.literal && !IsCharacterType(type))
-    throw ConversionError("-literal needs a character type such as uint8_t; '" + type + "' is none");
+    throw ConversionError(std::string(switches::kLiteral) + " needs a character type such as uint8_t; '" + type +
+                          "' is none");
   if (!literal && MayBeSigned(type))
-    throw ConversionError("-type:" + type + " may not hold the values 0x80 to 0xFF of a brace list; use -literal");
+    throw ConversionError(std::string(switches::kType) + type +
+                          " may not hold the values 0x80 to 0xFF of a brace list; use " + std::string(switches::kLiteral));
   if (IsStdintName(type)) add("#include <stdint.h>");
   if (literal)
     ForGnu(add, {"#pragma GCC diagnostic push", "#pragma GCC diagnostic ignored \"-Woverlength-strings\""});

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "base/Errors.h"
+#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "loaders/InputFile.h"
 #include "loaders/Loaders.h"
@@ -22,7 +23,8 @@ constexpr std::uint64_t kReadAheadFrom = 4 << 20;
 // than the guard allows.
 std::string TooLargeLine(const ImageBuilder& builder) {
   return "The data from " + HexText(builder.First(), 8) + " to " + HexText(builder.Last(), 8) + " spans " +
-         std::to_string(builder.Size()) + " bytes, more than the memory allows; -range:FIRST,LAST takes a part.";
+         std::to_string(builder.Size()) + " bytes, more than the memory allows; " + std::string(switches::kRange) +
+         "FIRST,LAST takes a part.";
 }
 
 Loaded Fail(Loaded& result) {

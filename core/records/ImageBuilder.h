@@ -64,6 +64,7 @@ class ImageBuilder {
   std::uint64_t Size() const { return Last() - First() + 1; }
 
   // The addresses records set, ascending and apart; the rest are gaps.
+  // Empty unless the options ask for them.
   std::vector<AddressRange> DataRanges() const;
   // The data records taken.
   std::uint64_t Records() const { return records_; }
@@ -83,6 +84,7 @@ class ImageBuilder {
   // Counts a record of n > 0 bytes from `address` as set.
   void Covered(std::uint64_t address, std::uint64_t n) {
     ++records_;
+    if (!options_.dataRanges) return;
     const auto last = static_cast<std::uint32_t>(address + n - 1);
     if (!covered_.empty() && address >= covered_.back().first && address <= std::uint64_t{covered_.back().last} + 1) {
       if (last > covered_.back().last) covered_.back().last = last;

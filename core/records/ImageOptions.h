@@ -16,4 +16,8 @@ struct ImageOptions {
   bool verify = false;           // check record lengths and checksums
   std::uint8_t fill = 0xFF;      // the byte of every address no record sets
   std::optional<AddressWindow> window;
+  // Keep the ranges the records set (ImageFacts::data). Off for the
+  // commands that do not read them: a file of records apart from one
+  // another takes an entry for each.
+  bool dataRanges = false;
 };

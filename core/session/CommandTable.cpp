@@ -2,15 +2,15 @@
 
 #include <vector>
 
-const CommandRow kBin2PasCommand{"-bin2pas", "-bin2pas       => Start bin-to-pas conversion", &kBinarySource,
+const CommandRow kBin2PasCommand{"-bin2pas", "Start bin-to-pas conversion", &kBinarySource,
                                  {&kPascalLanguage, nullptr}};
-const CommandRow kMhx2PasCommand{"-mhx2pas", "-mhx2pas       => Start mhx-to-pas conversion", &kRecordSource,
+const CommandRow kMhx2PasCommand{"-mhx2pas", "Start mhx-to-pas conversion", &kRecordSource,
                                  {&kPascalLanguage, nullptr}};
-const CommandRow kBin2cCommand{"-bin2c", "-bin2c         => Start bin-to-C conversion", &kBinarySource,
+const CommandRow kBin2cCommand{"-bin2c", "Start bin-to-C conversion", &kBinarySource,
                                {&kCLanguage, nullptr}};
-const CommandRow kMhx2cCommand{"-mhx2c", "-mhx2c         => Start mhx-to-C conversion", &kRecordSource,
+const CommandRow kMhx2cCommand{"-mhx2c", "Start mhx-to-C conversion", &kRecordSource,
                                {&kCLanguage, nullptr}};
-const CommandRow kMhx2binCommand{"-mhx2bin", "-mhx2bin       => Start mhx-to-bin conversion", &kRecordSource,
+const CommandRow kMhx2binCommand{"-mhx2bin", "Start mhx-to-bin conversion", &kRecordSource,
                                  {nullptr, &kBinaryWriter}};
 
 namespace {

@@ -12,7 +12,7 @@
 // for the five of the table.
 struct CommandRow {
   std::string_view switchText;  // as the switch table matches it
-  std::string_view helpLine;    // its line of the help text
+  std::string_view description;  // its help line's words
   const Source* source;
   Target target;
   bool WritesArray() const { return target.language != nullptr; }

@@ -19,12 +19,12 @@ std::vector<std::string> HelpLines() {
 
 std::vector<std::string> LongHelpLines() {
   std::vector<std::string> lines = HelpLines();
-  const char* group = nullptr;
+  const SwitchGroup* group = nullptr;
   for (const SwitchRow& row : Switches()) {
     if (!row.group) continue;
-    if (!group || std::string_view(group) != row.group) {
+    if (group != row.group) {
       lines.emplace_back();
-      if (*row.group) lines.emplace_back(row.group);
+      if (std::string heading = row.group->heading(); !heading.empty()) lines.push_back(std::move(heading));
       group = row.group;
     }
     lines.push_back(row.HelpLine());

@@ -3,6 +3,7 @@
 #include <regex>
 
 #include "base/Errors.h"
+#include "base/SwitchNames.h"
 #include "base/IntParse.h"
 #include "base/Text.h"
 #include "records/formats/Format.h"
@@ -40,14 +41,13 @@ ImageOptions ParseRecordOptions(const SwitchTexts& switches) {
   if (const std::string* input = switches.Get(kInputSwitch.text)) {
     options.format = FindFormat(*input);
     if (!options.format) {
-      std::vector<std::string> names;
       std::string list;
       const auto formats = Formats();
       for (std::size_t i = 0; i < formats.size(); ++i) {
         if (i > 0) list += i + 1 == formats.size() ? " or " : ", ";
         list += formats[i]->name;
       }
-      throw ConversionError("'" + *input + "' is not an input format; -input: takes " + list);
+      throw ConversionError("'" + *input + "' is not an input format; " + std::string(kInputSwitch.text) + " takes " + list);
     }
   }
   options.verify = switches.Has(kVerifySwitch.text);
@@ -60,7 +60,7 @@ ImageOptions ParseRecordOptions(const SwitchTexts& switches) {
     const std::string_view range = *text;
     const std::size_t comma = range.find(',');
     if (comma == std::string_view::npos)
-      throw ConversionError("'" + *text + "' is no address window; -range: takes FIRST,LAST");
+      throw ConversionError("'" + *text + "' is no address window; " + std::string(kRangeSwitch.text) + " takes FIRST,LAST");
     AddressWindow window{Address(range.substr(0, comma)), Address(range.substr(comma + 1))};
     if (window.first > window.last)
       throw ConversionError(std::string(kRangeSwitch.text) + " FIRST " + HexText(window.first, 1) + " lies above LAST " + HexText(window.last, 1));
@@ -85,7 +85,7 @@ DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
     options.section = *text;
     for (char c : options.section)
       if (static_cast<unsigned char>(c) <= 32 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 127)
-        throw ConversionError("'" + *text + "' is no section name; -section: takes one without blanks, quotes or backslashes");
+        throw ConversionError("'" + *text + "' is no section name; " + std::string(kSectionSwitch.text) + " takes one without blanks, quotes or backslashes");
     if (options.section.empty()) throw ConversionError(std::string(kSectionSwitch.text) + " takes a section name, and the text is empty");
   }
   // A declaration switch of a language of this build's own: its text as given.
@@ -93,7 +93,7 @@ DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
     if ((row.declaration & ~kKnown) != 0)
       if (const std::string* text = switches.Get(row.text)) options.added[row.text] = *text;
   if (const std::string* text = switches.Get(kTypeSwitch.text)) {
-    if (!IsTypeName(*text)) throw ConversionError("'" + *text + "' is no type name; -type: takes one such as uint8_t");
+    if (!IsTypeName(*text)) throw ConversionError("'" + *text + "' is no type name; " + std::string(kTypeSwitch.text) + " takes one such as uint8_t");
     options.type = *text;
   }
   return options;

@@ -2,15 +2,13 @@
 
 #include <algorithm>
 
+#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "languages/Language.h"
 #include "records/formats/Format.h"
 
 namespace {
 
-constexpr const char* kRecordGroup = "Record input of -mhx2pas, -mhx2c and -mhx2bin:";
-constexpr const char* kDeclarationGroup = "Declarations of the array commands (C only: -literal to -section:):";
-constexpr const char* kNoHeading = "";
 
 // "a, b or c"
 std::string Joined(const std::vector<std::string>& words, std::string_view last) {
@@ -22,58 +20,67 @@ std::string Joined(const std::vector<std::string>& words, std::string_view last)
   return text;
 }
 
+std::string RecordHeading();
+std::string DeclarationHeading();
+const SwitchGroup kRecords{RecordHeading};
+const SwitchGroup kDeclarations{DeclarationHeading};
+const SwitchGroup kOthers{[] { return std::string(); }};
+const SwitchGroup* const kRecordGroup = &kRecords;
+const SwitchGroup* const kDeclarationGroup = &kDeclarations;
+const SwitchGroup* const kNoHeading = &kOthers;
+
 std::string InputHelp() {
   std::vector<std::string> names;
   for (const FormatRow* row : Formats()) names.emplace_back(row->helpText);
-  return "-input:format  => " + Joined(names, " or ");
+  return Joined(names, " or ");
 }
 
 // The Part's rows before the commands, and the one after them.
 const SwitchRow kBefore[] = {
-    {"-h", SwitchKind::Help, "-h             => This help menu"},
-    {"-spaces:", SwitchKind::Value, "-spaces:###    => Insert spaces at the beginning of each line",
+    {"-h", SwitchKind::Help, "", "This help menu"},
+    {"-spaces:", SwitchKind::Value, "###", "Insert spaces at the beginning of each line",
      [](State& s, const std::string& v) { s.Settings.Spaces = v; }},
-    {"-values:", SwitchKind::Value, "-values:###    => Number of values per line within the array",
+    {"-values:", SwitchKind::Value, "###", "Number of values per line within the array",
      [](State& s, const std::string& v) { s.Settings.ValuesPerLine = v; }},
-    {"-file:", SwitchKind::Value, "-file:filename => Input File",
+    {"-file:", SwitchKind::Value, "filename", "Input File",
      [](State& s, const std::string& v) { s.Settings.InputFile = v; }},
-    {"-out:", SwitchKind::Value, "-out:filename  => Output File (optional)",
+    {"-out:", SwitchKind::Value, "filename", "Output File (optional)",
      [](State& s, const std::string& v) { s.Settings.OutputFile = v; }},
-    {"-overwrite", SwitchKind::Flag, "-overwrite     => Overwrites existing outfile (default:append)",
+    {"-overwrite", SwitchKind::Flag, "", "Overwrites existing outfile (default:append)",
      [](State& s, const std::string&) { s.OverwriteFlag = true; }},
-    {"-array:", SwitchKind::Value, "-array:name    => Defines the name of the array",
+    {"-array:", SwitchKind::Value, "name", "Defines the name of the array",
      [](State& s, const std::string& v) { s.ArrayName = v; }},
 };
-const SwitchRow kClose{"-close", SwitchKind::Close, "-close         => Close the program when finished"};
+const SwitchRow kClose{"-close", SwitchKind::Close, "", "Close the program when finished"};
 
 }  // namespace
 
 // Added to the Part's table; tried after it, and none begins with a text
 // of it (nor any of it with one of these).
-const SwitchRow kInputSwitch{"-input:", SwitchKind::Value, "", nullptr, true, 0, kRecordGroup, InputHelp};
-const SwitchRow kVerifySwitch{"-verify", SwitchKind::Flag, "-verify        => Check each record's length and checksum", nullptr, true, 0,
+const SwitchRow kInputSwitch{switches::kInput, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, InputHelp};
+const SwitchRow kVerifySwitch{"-verify", SwitchKind::Flag, "", "Check each record's length and checksum", nullptr, true, 0,
      kRecordGroup};
-const SwitchRow kFillSwitch{"-fill:", SwitchKind::Value, "-fill:###      => Byte for the gaps between records (default:255)", nullptr,
+const SwitchRow kFillSwitch{switches::kFill, SwitchKind::Value, "###", "Byte for the gaps between records (default:255)", nullptr,
      true, 0, kRecordGroup};
-const SwitchRow kRangeSwitch{"-range:", SwitchKind::Value, "-range:a,b     => Image of exactly the addresses a to b", nullptr, true, 0,
+const SwitchRow kRangeSwitch{switches::kRange, SwitchKind::Value, "a,b", "Image of exactly the addresses a to b", nullptr, true, 0,
      kRecordGroup};
-const SwitchRow kLiteralSwitch{"-literal", SwitchKind::Flag, "-literal       => C string-literal pieces, compiled far faster (C only)",
+const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "C string-literal pieces, compiled far faster (C only)",
      nullptr, false, kLiteral, kDeclarationGroup};
-const SwitchRow kStaticSwitch{"-static", SwitchKind::Flag, "-static        => Static storage: the array stays within its file", nullptr,
+const SwitchRow kStaticSwitch{"-static", SwitchKind::Flag, "", "Static storage: the array stays within its file", nullptr,
      false, kStatic, kDeclarationGroup};
-const SwitchRow kAlignSwitch{"-align:", SwitchKind::Value, "-align:###     => Align the array to ### bytes, a power of two", nullptr,
+const SwitchRow kAlignSwitch{switches::kAlign, SwitchKind::Value, "###", "Align the array to ### bytes, a power of two", nullptr,
      false, kAlign, kDeclarationGroup};
-const SwitchRow kSectionSwitch{"-section:", SwitchKind::Value, "-section:name  => Place the array in that linker section", nullptr, false,
+const SwitchRow kSectionSwitch{switches::kSection, SwitchKind::Value, "name", "Place the array in that linker section", nullptr, false,
      kSection, kDeclarationGroup};
-const SwitchRow kTypeSwitch{"-type:", SwitchKind::Value, "-type:name     => Element type (default: unsigned char, byte)", nullptr,
+const SwitchRow kTypeSwitch{switches::kType, SwitchKind::Value, "name", "Element type (default: unsigned char, byte)", nullptr,
      false, kType, kDeclarationGroup};
-const SwitchRow kLengthSwitch{"-length", SwitchKind::Flag, "-length        => A constant Name_length with the element count", nullptr,
+const SwitchRow kLengthSwitch{"-length", SwitchKind::Flag, "", "A constant Name_length with the element count", nullptr,
      false, kLength, kDeclarationGroup};
-const SwitchRow kAddressSwitch{"-address", SwitchKind::Flag, "-address       => A constant Name_address with the first address (Mhx)",
+const SwitchRow kAddressSwitch{"-address", SwitchKind::Flag, "", "A constant Name_address with the first address (Mhx)",
      nullptr, true, kAddress, kDeclarationGroup};
-const SwitchRow kLongHelpSwitch{"--help", SwitchKind::LongHelp, "--help         => This help menu with the added switches", nullptr, false, 0,
+const SwitchRow kLongHelpSwitch{"--help", SwitchKind::LongHelp, "", "This help menu with the added switches", nullptr, false, 0,
      kNoHeading};
-const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "--version      => The program's version", nullptr, false, 0, kNoHeading};
+const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "", "The program's version", nullptr, false, 0, kNoHeading};
 
 namespace {
 
@@ -113,6 +120,29 @@ std::string ForWhom(const SwitchRow& row) {
   return Joined(names, " and ");
 }
 
+// "Record input of -mhx2pas, -mhx2c and -mhx2bin:"
+std::string RecordHeading() {
+  std::vector<std::string> names;
+  for (const CommandRow* c : Commands())
+    if (c->source->readsRecords) names.emplace_back(c->switchText);
+  return "Record input of " + Joined(names, " and ") + ":";
+}
+
+// "... (C only: -literal to -section:):", the first and the last of the
+// group that only some languages take.
+std::string DeclarationHeading() {
+  std::vector<std::string> some;
+  for (const SwitchRow* row : kAdded) {
+    if (row->group != kDeclarationGroup) continue;
+    bool all = true;
+    for (const Language* language : Languages()) all = all && (language->takes & row->declaration);
+    if (!all) some.emplace_back(row->text);
+  }
+  std::string heading = "Declarations of the array commands";
+  if (!some.empty()) heading += " (C only: " + some.front() + " to " + some.back() + ")";
+  return heading + ":";
+}
+
 }  // namespace
 
 const std::vector<SwitchRow>& Switches() {
@@ -121,7 +151,7 @@ const std::vector<SwitchRow>& Switches() {
   if (table.empty() || commands != Commands().size() || extra != Extra().size()) {
     table.assign(std::begin(kBefore), std::end(kBefore));
     for (const CommandRow* c : Commands()) {
-      SwitchRow row{c->switchText, SwitchKind::Command, c->helpLine};
+      SwitchRow row{c->switchText, SwitchKind::Command, "", c->description};
       row.command = c;
       table.push_back(row);
     }
@@ -132,6 +162,12 @@ const std::vector<SwitchRow>& Switches() {
     extra = Extra().size();
   }
   return table;
+}
+
+std::string SwitchRow::HelpLine() const {
+  std::string line = std::string(text) + std::string(placeholder);
+  line.resize(std::max<std::size_t>(line.size() + 1, 15), ' ');
+  return line + "=> " + (makeDescription ? makeDescription() : std::string(description));
 }
 
 const SwitchRow* FindSwitch(std::string_view text) {

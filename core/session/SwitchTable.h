@@ -20,12 +20,21 @@ enum class SwitchKind {
   Version,   // --version
 };
 
+// A group of the long help: the heading above its rows (none where it
+// gives an empty text).
+struct SwitchGroup {
+  std::string (*heading)();
+};
+
 // One row of the switch table. Row order is behaviour: an argument matches
 // the first row whose text it begins with, lower-cased.
 struct SwitchRow {
   std::string_view text;
   SwitchKind kind;
-  std::string_view helpLine;
+  // Its help line: the text and the placeholder of its value in a column
+  // of 15, "=> ", then the description.
+  std::string_view placeholder;
+  std::string_view description;
   // Where a Value or Flag goes: a field of the state; null: kept under the
   // switch's text (State::Switches) for the command to read.
   void (*apply)(State& state, const std::string& value) = nullptr;
@@ -34,14 +43,13 @@ struct SwitchRow {
   // takes this declaration (Language::takes). Neither: all.
   bool records = false;
   unsigned declaration = 0;
-  // Its group in the long help (a heading, or "" for none); null: one of
-  // the lines -h shows.
-  const char* group = nullptr;
-  // A help line made from other rows (-input:'s names the formats).
-  std::string (*makeHelp)() = nullptr;
+  // Its group in the long help; null: one of the lines -h shows.
+  const SwitchGroup* group = nullptr;
+  // A description made from other rows (-input:'s names the formats).
+  std::string (*makeDescription)() = nullptr;
   const CommandRow* command = nullptr;  // for SwitchKind::Command
 
-  std::string HelpLine() const { return makeHelp ? makeHelp() : std::string(helpLine); }
+  std::string HelpLine() const;
 };
 
 // The added switches, for the code that reads them.

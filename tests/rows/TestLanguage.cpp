@@ -27,7 +27,7 @@ void Render(const RenderInput& in, TextLines& out) {
 }
 
 const Language kHexLines{"hexlines", ArrayStyle::C, "byte", kLowerDigits, Render};
-const CommandRow kHexCommand{"-zhex", "-zhex          => Start mhx-to-hexlines conversion (test)", &kRecordSource,
+const CommandRow kHexCommand{"-zhex", "Start mhx-to-hexlines conversion (test)", &kRecordSource,
                              {&kHexLines, nullptr}};
 
 // Its rows.

@@ -6,8 +6,9 @@
 
 namespace {
 
-const SwitchRow kLower{"-zlower", SwitchKind::Flag, "-zlower        => Lower-case digits (test)", nullptr, false,
-                       kLowerDigits, "Test rows:"};
+const SwitchGroup kTestGroup{[] { return std::string("Test rows:"); }};
+const SwitchRow kLower{"-zlower", SwitchKind::Flag, "", "Lower-case digits (test)", nullptr, false, kLowerDigits,
+                       &kTestGroup};
 
 // Its row.
 const bool kAdded = (AddSwitch(kLower), true);

@@ -65,7 +65,9 @@ inline bool Take(State& state, Loaded loaded) {
 }
 
 inline bool LoadMhxFile(State& state, const std::string& fileName) {
-  return Take(state, LoadMhxFile(fileName, ParseRecordOptions(state.Switches)));
+  ImageOptions options = ParseRecordOptions(state.Switches);
+  options.dataRanges = true;
+  return Take(state, LoadMhxFile(fileName, options));
 }
 
 inline bool LoadBinFile(State& state, const std::string& fileName) { return Take(state, LoadBinFile(fileName)); }

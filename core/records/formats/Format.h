@@ -51,6 +51,9 @@ struct FormatRow {
   unsigned dataRecordTypes = 0;
   // A record without data still counts for the image's extent.
   bool recordsWithoutDataCount = false;
+  // The character its records begin with, so that a reader of another
+  // format can say which one a skipped line belongs to.
+  char recordMark = 0;
   std::unique_ptr<FormatReader> (*make)(const ImageOptions& options, const FormatRow& row);
 };
 
@@ -60,3 +63,7 @@ std::span<const FormatRow* const> Formats();
 const FormatRow* FindFormat(std::string_view name);
 // Adds a format after the others (a build's own, or a test's).
 void AddFormat(const FormatRow& row);
+// The first row that reads S-record type k as data; the first whose records
+// begin with `mark`; null for none.
+const FormatRow* FormatReadingSrecType(unsigned k);
+const FormatRow* FormatMarkedBy(char mark);

@@ -23,3 +23,15 @@ const FormatRow* FindFormat(std::string_view name) {
 }
 
 void AddFormat(const FormatRow& row) { Table().push_back(&row); }
+
+const FormatRow* FormatReadingSrecType(unsigned k) {
+  for (const FormatRow* row : Table())
+    if (row->dataRecordTypes >> k & 1) return row;
+  return nullptr;
+}
+
+const FormatRow* FormatMarkedBy(char mark) {
+  for (const FormatRow* row : Table())
+    if (row->recordMark == mark) return row;
+  return nullptr;
+}

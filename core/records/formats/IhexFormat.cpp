@@ -121,4 +121,4 @@ std::unique_ptr<FormatReader> MakeIhex(const ImageOptions& options, const Format
 
 }  // namespace
 
-const FormatRow kIhexFormat{"ihex", "ihex", 0, false, MakeIhex};
+const FormatRow kIhexFormat{"ihex", "ihex", 0, false, ':', MakeIhex};

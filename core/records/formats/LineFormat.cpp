@@ -41,25 +41,6 @@ bool ReadChecksum(std::string_view line, std::size_t col, unsigned& value, Parse
   return true;
 }
 
-std::size_t PlainLineEnd(const char* p, const char* end, std::size_t length) {
-  if (static_cast<std::size_t>(end - p) <= length + 1 || hex::Pair(p + length - 2) > 0xFF) return 0;
-  if (p[length] == '\n') return length + 1;
-  if (p[length] == '\r' && p[length + 1] == '\n') return length + 2;
-  return 0;
-}
-
-bool PutPlainRecord(ImageBuilder& builder, std::uint64_t address, const char* digits, std::size_t n) {
-  if (std::uint8_t* at = builder.Room(address, n)) {
-    if (!hex::Decode(digits, n, at)) return false;
-    builder.Took(address, n);
-    return true;
-  }
-  std::uint8_t bytes[256];
-  if (!hex::Decode(digits, n, bytes)) return false;
-  builder.Add(address, bytes, n);
-  return true;
-}
-
 }  // namespace lines
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "records/HexFields.h"
 #include "records/ImageBuilder.h"
 #include "records/ImageOptions.h"
 #include "records/LineReader.h"
@@ -64,10 +65,26 @@ bool ReadChecksum(std::string_view line, std::size_t col, unsigned& value, Parse
 // Where the next line starts after a record of `length` characters at p:
 // past its LF or CR LF, when its checksum digits are digits (so that no
 // line break hides in the record); 0 where it is no plain line, or runs past
-// the text read ahead.
-std::size_t PlainLineEnd(const char* p, const char* end, std::size_t length);
+// the text read ahead. Inline, as the short ways call it for every line.
+inline std::size_t PlainLineEnd(const char* p, const char* end, std::size_t length) {
+  if (static_cast<std::size_t>(end - p) <= length + 1 || hex::Pair(p + length - 2) > 0xFF) return 0;
+  if (p[length] == '\n') return length + 1;
+  if (p[length] == '\r' && p[length + 1] == '\n') return length + 2;
+  return 0;
+}
+
 // A plain record's n data bytes, straight into the image where it
 // continues it; false (nothing kept) where a digit is bad.
-bool PutPlainRecord(ImageBuilder& builder, std::uint64_t address, const char* digits, std::size_t n);
+inline bool PutPlainRecord(ImageBuilder& builder, std::uint64_t address, const char* digits, std::size_t n) {
+  if (std::uint8_t* at = builder.Room(address, n)) {
+    if (!hex::Decode(digits, n, at)) return false;
+    builder.Took(address, n);
+    return true;
+  }
+  std::uint8_t bytes[256];
+  if (!hex::Decode(digits, n, bytes)) return false;
+  builder.Add(address, bytes, n);
+  return true;
+}
 
 }  // namespace lines

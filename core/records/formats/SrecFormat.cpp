@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "records/HexFields.h"
 #include "records/formats/FormatRows.h"
@@ -114,11 +115,18 @@ class SrecReader final : public LineFormat {
  public:
   SrecReader(const ImageOptions& options, const FormatRow& row) : LineFormat(options, row) {}
 
+  // Where the row leaves S3 records unread (the S1/S2 rule), the lines of
+  // another format that reads them, or a file of Intel HEX, are named, with
+  // the -input: value that reads them.
   std::string UnreadNote(bool noData) const override {
-    if (skippedS3_)
-      return std::to_string(skippedS3_) + (skippedS3_ == 1 ? " S3 record" : " S3 records") +
-             " skipped; -input:srec reads " + (skippedS3_ == 1 ? "it." : "them.");
-    if (noData && intelHexLines_) return "no S1 or S2 records; the file is Intel HEX: -input:ihex reads it.";
+    const FormatRow* s3 = FormatReadingSrecType(3);
+    if (skippedS3_ && s3)
+      return std::to_string(skippedS3_) + (skippedS3_ == 1 ? " S3 record" : " S3 records") + " skipped; " +
+             std::string(switches::kInput) + std::string(s3->name) + " reads " + (skippedS3_ == 1 ? "it." : "them.");
+    const FormatRow* ihex = FormatMarkedBy(':');
+    if (noData && intelHexLines_ && ihex)
+      return "no S1 or S2 records; the file is Intel HEX: " + std::string(switches::kInput) + std::string(ihex->name) +
+             " reads it.";
     return {};
   }
 
@@ -130,7 +138,7 @@ class SrecReader final : public LineFormat {
   // Under the S1/S2 rule: what another format would read, so that a
   // console can say so.
   void Skipped(std::string_view line) override {
-    if (row_.dataRecordTypes & 8) return;
+    if (row_.dataRecordTypes >> 3 & 1) return;
     if (line[0] == ':') ++intelHexLines_;
     if (line.size() >= 2 && line[0] == 'S' && line[1] == '3') ++skippedS3_;
   }
@@ -187,5 +195,5 @@ std::unique_ptr<FormatReader> MakeSrec(const ImageOptions& options, const Format
 
 }  // namespace
 
-const FormatRow kMhxFormat{"mhx", "mhx (default: S1 and S2)", 0b0110, true, MakeSrec};
-const FormatRow kSrecFormat{"srec", "srec (S1, S2, S3)", 0b1110, false, MakeSrec};
+const FormatRow kMhxFormat{"mhx", "mhx (default: S1 and S2)", 0b0110, true, 'S', MakeSrec};
+const FormatRow kSrecFormat{"srec", "srec (S1, S2, S3)", 0b1110, false, 'S', MakeSrec};

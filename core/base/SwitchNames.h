@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+// The texts of the switches that messages name besides their rows
+// (core/session/SwitchTable.cpp), which take them from here.
+namespace switches {
+inline constexpr std::string_view kInput = "-input:";
+inline constexpr std::string_view kFill = "-fill:";
+inline constexpr std::string_view kRange = "-range:";
+inline constexpr std::string_view kLiteral = "-literal";
+inline constexpr std::string_view kAlign = "-align:";
+inline constexpr std::string_view kSection = "-section:";
+inline constexpr std::string_view kType = "-type:";
+}  // namespace switches

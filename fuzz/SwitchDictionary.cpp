@@ -1,0 +1,23 @@
+// Prints the switch table's texts as a libFuzzer dictionary (-dict=), so
+// that fuzz_Switches tries every switch, the ones added later too.
+
+#include <cstdio>
+#include <string>
+
+#include "records/formats/Format.h"
+#include "session/SwitchTable.h"
+
+int main() {
+  auto entry = [](std::string_view text) {
+    std::string quoted = "\"";
+    for (char c : text) {
+      if (c == '"' || c == '\\') quoted += '\\';
+      quoted += c;
+    }
+    std::printf("%s\"\n", quoted.c_str());
+  };
+  for (const SwitchRow& row : Switches()) entry(row.text);
+  // The values -input: takes.
+  for (const FormatRow* format : Formats()) entry(format->name);
+  return 0;
+}
