@@ -41,7 +41,7 @@ std::string MakeS2File(std::size_t mib) {
   char line[128];
   for (std::size_t a = 0; a < data.size(); a += 32) {
     if ((a & 0xFFFF) == 0x8000) continue;
-    unsigned sum = 36 + (a >> 16 & 0xFF) + (a >> 8 & 0xFF) + (a & 0xFF);
+    unsigned sum = static_cast<unsigned>(36 + (a >> 16 & 0xFF) + (a >> 8 & 0xFF) + (a & 0xFF));
     int n = std::snprintf(line, sizeof line, "S224%06zX", a);
     for (std::size_t k = 0; k < 32; ++k) {
       n += std::snprintf(line + n, sizeof line - n, "%02X", data[a + k]);

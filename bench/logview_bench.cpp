@@ -78,15 +78,15 @@ int main(int argc, char** argv) {
     view.AppendAll(state.OutputLines);
     view.repaint();
     SpinUntilIdle();
-    double showMs = timer.nsecsElapsed() / 1e6;
-    const double heldOverInput = (RssKiB() - start) / 1024.0 - mib;
+    double showMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double heldOverInput = static_cast<double>(RssKiB() - start) / 1024.0 - mib;
 
     timer.restart();
     for (int i = 0; i < 50; ++i) {
       view.verticalScrollBar()->triggerAction(i % 2 ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum);
       view.repaint();
     }
-    double scrollMs = timer.nsecsElapsed() / 1e6 / 50;
+    double scrollMs = static_cast<double>(timer.nsecsElapsed()) / 1e6 / 50;
 
     // Ctrl+A, Ctrl+C, and a paste into another program, which takes the
     // text as UTF-8 bytes (the X11 clipboard asks for them).
@@ -95,13 +95,13 @@ int main(int argc, char** argv) {
     view.SelectAll();
     view.Copy();
     qsizetype pasted = QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain;charset=utf-8")).size();
-    double copyMs = timer.nsecsElapsed() / 1e6;
-    const double afterPaste = (RssKiB() - beforeCopy) / 1024.0;
+    double copyMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double afterPaste = static_cast<double>(RssKiB() - beforeCopy) / 1024.0;
     if (pasted == 0) std::printf("nothing was pasted\n");
     // A paste into this program takes it as text (UTF-16, twice the bytes).
     timer.restart();
     qsizetype asText = QGuiApplication::clipboard()->text().size();
-    double textMs = timer.nsecsElapsed() / 1e6;
+    double textMs = static_cast<double>(timer.nsecsElapsed()) / 1e6;
 
     std::printf("%6d %9zu %9.1f %10.2f %14.1f %11.1f %14.1f %12.1f\n", mib, state.OutputLines->Count(), showMs,
                 scrollMs, heldOverInput, copyMs, afterPaste, asText ? textMs : -1.0);
