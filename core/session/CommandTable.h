@@ -27,6 +27,7 @@ extern const CommandRow kMhx2binCommand;
 
 // In the order of the switch table and of the help text.
 std::span<const CommandRow* const> Commands();
-// Adds a command after the others (a build's own, or a test's); its switch
-// is offered from then on.
+// Adds a command after the others (a build's own, or a test's), at
+// start-up, before any argument is parsed; its switch is offered from then
+// on.
 void AddCommand(const CommandRow& row);

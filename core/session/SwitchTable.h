@@ -64,7 +64,9 @@ const std::vector<SwitchRow>& Switches();
 // The row of an added switch by its text (null for none), for the code
 // that reads its value.
 const SwitchRow* FindSwitch(std::string_view text);
-// Adds a switch after the others (a build's own, or a test's).
+// Adds a switch after the others (a build's own, or a test's), at start-up,
+// before any argument is parsed: the table is made anew then, and a
+// SwitchResult parsed before points into the old one.
 void AddSwitch(const SwitchRow& row);
 
 // What the command-line switches ask for, after all of them are examined.
