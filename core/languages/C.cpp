@@ -33,10 +33,8 @@ bool IsStdintName(const std::string& text) {
   return std::regex_match(text, name);
 }
 
-using Lines = IndentedLines;
-
 // Lines that only gcc and clang read.
-void ForGnu(const Lines& add, std::initializer_list<std::string> lines) {
+void ForGnu(const IndentedLines& add, std::initializer_list<std::string> lines) {
   add("#if defined(__GNUC__)");
   for (const std::string& line : lines) add(line);
   add("#endif");
@@ -44,7 +42,7 @@ void ForGnu(const Lines& add, std::initializer_list<std::string> lines) {
 
 // An object's constant after the array; `static` ones are marked as
 // possibly unused, as C warns of an unused static constant.
-void Constant(const Lines& add, const DeclarationOptions& options, const std::string& name, const std::string& value) {
+void Constant(const IndentedLines& add, const DeclarationOptions& options, const std::string& name, const std::string& value) {
   if (options.isStatic) ForGnu(add, {"__attribute__((unused))"});
   add(std::string(options.isStatic ? "static " : "") + "const unsigned long " + name + " = " + value + ";");
 }
@@ -54,7 +52,7 @@ void Constant(const Lines& add, const DeclarationOptions& options, const std::st
 void Render(const RenderInput& in, TextLines& out) {
   const DeclarationOptions& options = in.options;
   const std::size_t indent = in.indent;
-  const Lines add{out, std::string(indent, ' ')};
+  const IndentedLines add{out, std::string(indent, ' ')};
   const std::size_t n = in.bytes.size();
   const std::string& name = in.name;
   // An empty array cannot be a string: it keeps the braces.

@@ -67,4 +67,4 @@ Loaded LoadBinary(const std::string& fileName, const ImageOptions&) { return Loa
 
 }  // namespace
 
-const Source kBinarySource{"bin", false, LoadBinary};
+const Source kBinarySource{false, LoadBinary};

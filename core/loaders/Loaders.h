@@ -52,7 +52,6 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options);
 // Where a command's image comes from: a loader, and whether the record
 // switches shape it.
 struct Source {
-  std::string_view name;
   bool readsRecords;
   Loaded (*load)(const std::string& fileName, const ImageOptions& options);
 };

@@ -116,4 +116,4 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   return result;
 }
 
-const Source kRecordSource{"records", true, LoadMhxFile};
+const Source kRecordSource{true, LoadMhxFile};

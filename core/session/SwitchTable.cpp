@@ -170,12 +170,6 @@ std::string SwitchRow::HelpLine() const {
   return line + "=> " + (makeDescription ? makeDescription() : std::string(description));
 }
 
-const SwitchRow* FindSwitch(std::string_view text) {
-  for (const SwitchRow& row : Switches())
-    if (row.text == text) return &row;
-  return nullptr;
-}
-
 void AddSwitch(const SwitchRow& row) { Extra().push_back(row); }
 
 const std::string* SwitchResult::Value(std::string_view switchText) const {

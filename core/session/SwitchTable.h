@@ -61,9 +61,6 @@ extern const SwitchRow kLongHelpSwitch, kVersionSwitch;
 // The switch table: the Part's rows (-h first, the commands from their
 // table between -array: and -close), then the added ones.
 const std::vector<SwitchRow>& Switches();
-// The row of an added switch by its text (null for none), for the code
-// that reads its value.
-const SwitchRow* FindSwitch(std::string_view text);
 // Adds a switch after the others (a build's own, or a test's), at start-up,
 // before any argument is parsed: the table is made anew then, and a
 // SwitchResult parsed before points into the old one.

@@ -36,7 +36,6 @@ class SwitchTexts {
     auto it = texts_.find(switchText);
     return it == texts_.end() ? nullptr : &it->second;
   }
-  bool Empty() const { return texts_.empty(); }
 
  private:
   std::map<std::string_view, std::string> texts_;

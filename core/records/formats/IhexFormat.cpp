@@ -50,7 +50,7 @@ void TakePlainIhexRecords(LineReader& reader, std::uint64_t base, ImageBuilder& 
 
 class IhexReader final : public LineFormat {
  public:
-  IhexReader(const ImageOptions& options, const FormatRow& row) : LineFormat(options, row) {}
+  using LineFormat::LineFormat;
 
  private:
   ParsedLine Parse(std::string_view line, std::size_t length, std::uint8_t* data) override;

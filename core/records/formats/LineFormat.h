@@ -35,10 +35,10 @@ struct ParsedLine {
 // taken the short way.
 class LineFormat : public FormatReader {
  public:
+  LineFormat(const ImageOptions& options, const FormatRow& row) : options_(options), row_(row) {}
   ScanResult Read(LineReader& input, ImageBuilder& sink) final;
 
  protected:
-  LineFormat(const ImageOptions& options, const FormatRow& row) : options_(options), row_(row) {}
   // One line, `length` its whole length; `data` null: the header only (the
   // bytes after a fault are not read).
   virtual ParsedLine Parse(std::string_view line, std::size_t length, std::uint8_t* data) = 0;

@@ -113,7 +113,7 @@ void TakePlainRecords(LineReader& reader, unsigned types, ImageBuilder& builder)
 
 class SrecReader final : public LineFormat {
  public:
-  SrecReader(const ImageOptions& options, const FormatRow& row) : LineFormat(options, row) {}
+  using LineFormat::LineFormat;
 
   // Where the row leaves S3 records unread (the S1/S2 rule), the lines of
   // another format that reads them, or a file of Intel HEX, are named, with
