@@ -12,4 +12,9 @@ inline constexpr std::string_view kLiteral = "-literal";
 inline constexpr std::string_view kAlign = "-align:";
 inline constexpr std::string_view kSection = "-section:";
 inline constexpr std::string_view kType = "-type:";
+inline constexpr std::string_view kMerge = "-merge:";
+inline constexpr std::string_view kOverlap = "-overlap:";
+inline constexpr std::string_view kCrc = "-crc:";
+inline constexpr std::string_view kWrite = "-write:";
+inline constexpr std::string_view kValues = "-values:";
 }  // namespace switches

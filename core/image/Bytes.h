@@ -28,6 +28,10 @@ class Bytes {
   // Keeps the first n bytes (n <= size()).
   void Truncate(std::size_t n) { size_ = n < size_ ? n : size_; }
   void Assign(std::span<const std::uint8_t> bytes);
+  // Grows to n bytes (n >= size()), the new ones set to `fill`: in place
+  // where no listing shares the bytes, which are then not copied. Throws
+  // std::bad_alloc and keeps the content when the memory cannot be had.
+  void Extend(std::size_t n, std::uint8_t fill);
   // Takes over the first `size` bytes of a filled buffer.
   void Adopt(PageBuffer&& buffer, std::size_t size);
   ImageView View() const { return {buffer_, size_}; }

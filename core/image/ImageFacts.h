@@ -16,6 +16,7 @@ struct AddressRange {
 // What one input gave to the image.
 struct InputAccount {
   std::string name;
+  std::string format;           // the row that read it, or "bin"
   std::uint64_t records = 0;    // data records read (0 for a raw file)
   // Where the load kept the ranges: the bytes of those records that the
   // image holds, and the lowest and highest address they set.
@@ -33,5 +34,19 @@ struct ImageFacts {
   // keep them; a raw file's always).
   std::vector<AddressRange> data;
   std::optional<std::uint32_t> start;  // from a start record, where one was read
+  // An Intel HEX segment start (03) as it was read, CS:IP, where the start
+  // came from one and was not moved: written back as it was.
+  std::optional<std::uint32_t> segmentStart;
   std::vector<InputAccount> inputs;
+  std::uint8_t fill = 0xFF;  // of the gaps
+  // A window fixed the image: a record file holds all of it, gaps filled.
+  bool whole = false;
+  // The checksum the request named, once computed.
+  struct Checksum {
+    std::string name;      // as its table names it
+    unsigned bytes = 0;    // its width
+    std::uint32_t value = 0;
+    std::optional<std::uint32_t> at;  // where it was written
+  };
+  std::optional<Checksum> checksum;
 };

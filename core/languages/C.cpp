@@ -98,6 +98,8 @@ void Render(const RenderInput& in, TextLines& out) {
   if (literal) ForGnu(add, {"#pragma GCC diagnostic pop"});
   if (options.length) Constant(add, options, name + "_length", std::to_string(n) + "UL");
   if (options.address) Constant(add, options, name + "_address", HexText(in.facts.address, 8) + "UL");
+  if (const auto& sum = in.facts.checksum)
+    Constant(add, options, name + "_crc", HexText(sum->value, static_cast<int>(2 * sum->bytes)) + "UL");
 }
 
 }  // namespace

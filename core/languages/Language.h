@@ -44,6 +44,7 @@ struct RenderInput {
   std::size_t perLine;  // values a line; 0: all on one line
   const std::string& name;
   const DeclarationOptions& options;
+  const std::string& outputFile;  // where an image writer's file goes
 };
 
 // An output language: the array text a command makes of the image. Without

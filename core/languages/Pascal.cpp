@@ -18,6 +18,7 @@ void Render(const RenderInput& in, TextLines& out) {
   out.AddListing(Listing::ArrayWithHeader(ArrayStyle::Pascal(), in.bytes.View(), header, indent, in.perLine), n);
   if (options.length) add(name + "_length = " + std::to_string(n) + ";");
   if (options.address) add(name + "_address = " + HexText(in.facts.address, 8, "$") + ";");
+  if (const auto& sum = in.facts.checksum) add(name + "_crc = " + HexText(sum->value, static_cast<int>(2 * sum->bytes), "$") + ";");
 }
 
 }  // namespace

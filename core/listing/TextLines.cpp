@@ -14,6 +14,7 @@ std::string TextLines::Line(std::size_t i) const { return LinePart(i, 0, SIZE_MA
 std::size_t TextLines::LineLength(std::size_t i) const {
   std::size_t local = 0;
   const Run& r = segments_.Find(i, local).run;
+  if (r.source >= 0) return sources_[static_cast<std::size_t>(r.source)]->LineLength(local);
   return r.listing < 0 ? Plain(r.plainFirst + local).size() : listings_[static_cast<std::size_t>(r.listing)].LineLength(local);
 }
 
@@ -21,6 +22,10 @@ std::string TextLines::LinePart(std::size_t i, std::size_t from, std::size_t to)
   std::size_t local = 0;
   const Run& r = segments_.Find(i, local).run;
   std::string out;
+  if (r.source >= 0) {
+    sources_[static_cast<std::size_t>(r.source)]->AppendPart(local, from, to, out);
+    return out;
+  }
   if (r.listing >= 0) {
     listings_[static_cast<std::size_t>(r.listing)].AppendPart(local, from, to, out);
     return out;
@@ -39,6 +44,7 @@ bool TextLines::IsRaw(std::size_t i) const {
 bool TextLines::IsAscii(std::size_t i) const {
   std::size_t local = 0;
   const Run& r = segments_.Find(i, local).run;
+  if (r.source >= 0) return true;
   if (r.listing >= 0) return listings_[static_cast<std::size_t>(r.listing)].IsAscii(local);
   std::string_view line = Plain(r.plainFirst + local);
   return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -48,6 +54,7 @@ void TextLines::Clear() {
   text_.clear();
   ends_.clear();
   listings_.clear();
+  sources_.clear();
   segments_.Clear();
   longest_ = 0;
 }
@@ -55,7 +62,7 @@ void TextLines::Clear() {
 void TextLines::Add(std::string_view line) {
   text_.append(line);
   ends_.push_back(text_.size());
-  if (segments_.Empty() || segments_.Last().listing >= 0) segments_.Open({-1, ends_.size() - 1});
+  if (segments_.Empty() || !segments_.Last().Plain()) segments_.Open({-1, ends_.size() - 1});
   segments_.Grow();
   longest_ = std::max(longest_, line.size());
 }
@@ -68,9 +75,20 @@ void TextLines::AddListing(Listing listing, std::size_t inputBytes) {
   segments_.Open({static_cast<int>(listings_.size() - 1), 0}, n);
 }
 
+void TextLines::AddSource(std::shared_ptr<const LineSource> source) {
+  const std::size_t n = source->Count();
+  longest_ = std::max(longest_, source->Longest());
+  sources_.push_back(std::move(source));
+  segments_.Open({-1, 0, static_cast<int>(sources_.size() - 1)}, n);
+}
+
 std::uint64_t TextLines::TextBytes(std::size_t lineEnd, std::size_t first, std::size_t end) const {
   std::uint64_t total = 0;
   segments_.ForEach(first, end, [&](const Segments<Run>::Segment& s, std::size_t a, std::size_t b) {
+    if (s.run.source >= 0) {
+      total += sources_[static_cast<std::size_t>(s.run.source)]->TextBytes(a, b, lineEnd);
+      return;
+    }
     if (s.run.listing >= 0) {
       total += listings_[static_cast<std::size_t>(s.run.listing)].TextBytes(a, b, lineEnd);
       return;
@@ -84,6 +102,10 @@ void TextLines::WriteText(std::string_view lineEnd, const TextSink& sink, std::s
                           std::size_t end) const {
   ChunkWriter out(sink);
   segments_.ForEach(first, end, [&](const Segments<Run>::Segment& s, std::size_t a, std::size_t b) {
+    if (s.run.source >= 0) {
+      sources_[static_cast<std::size_t>(s.run.source)]->Write(a, b, lineEnd, out);
+      return;
+    }
     if (s.run.listing >= 0) {
       listings_[static_cast<std::size_t>(s.run.listing)].Write(a, b, lineEnd, out);
       return;

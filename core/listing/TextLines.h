@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
+#include "listing/LineSource.h"
 #include "listing/Listing.h"
 #include "listing/Segments.h"
 
@@ -36,6 +39,8 @@ class TextLines {
   // Throws OutOfMemoryError, adding nothing, for a text of absurd size
   // (see EnsureResultFits); `inputBytes` is what it is made from.
   void AddListing(Listing listing, std::size_t inputBytes);
+  // Lines a writer makes on demand; all ASCII.
+  void AddSource(std::shared_ptr<const LineSource> source);
 
   // Bytes of lines [first, end) with a line end of that size after each.
   std::uint64_t TextBytes(std::size_t lineEnd, std::size_t first = 0, std::size_t end = SIZE_MAX) const;
@@ -46,16 +51,19 @@ class TextLines {
   std::vector<std::string> ToVector() const;
 
  private:
-  // A run of plain lines, or one listing.
+  // A run of plain lines, or one listing, or one source.
   struct Run {
-    int listing;             // index into listings_, or -1 for plain lines
+    int listing;             // index into listings_, or -1
     std::size_t plainFirst;  // for plain lines: the first one's number
+    int source = -1;         // index into sources_, or -1
+    bool Plain() const { return listing < 0 && source < 0; }
   };
   std::string_view Plain(std::size_t p) const;
 
   std::string text_;               // the plain lines, one after the other
   std::vector<std::size_t> ends_;  // offset just past each plain line
   std::vector<Listing> listings_;
+  std::vector<std::shared_ptr<const LineSource>> sources_;
   Segments<Run> segments_;
   std::size_t longest_ = 0;
 };

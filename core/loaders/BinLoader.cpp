@@ -19,7 +19,7 @@ Loaded Done(PageBuffer&& buffer, std::size_t size, const std::string& fileName) 
   Loaded result;
   result.ok = true;
   result.bytes.Adopt(std::move(buffer), size);
-  InputAccount input{fileName, 0, size, std::nullopt};
+  InputAccount input{fileName, "bin", 0, size, std::nullopt};
   if (size > 0) {
     // Bytes past the 32-bit space have no address a record could name.
     const AddressRange range{0, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x100000000) - 1)};
@@ -63,7 +63,7 @@ Loaded LoadBinFile(const std::string& fileName) {
 
 namespace {
 
-Loaded LoadBinary(const std::string& fileName, const ImageOptions&) { return LoadBinFile(fileName); }
+Loaded LoadBinary(const LoadRequest& request) { return LoadBinFile(request.inputs.front().name); }
 
 }  // namespace
 

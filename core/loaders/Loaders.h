@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +50,37 @@ Loaded LoadBinFile(const std::string& fileName);
 // more line that says why.
 Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options);
 
+// One input of a record command: its file, its format (null: raw bytes),
+// and how far its addresses move (a raw file's lie from 0).
+struct InputSpec {
+  std::string name;
+  const FormatRow* format = nullptr;
+  std::int64_t move = 0;
+};
+
+// What a command loads: -file:'s input, then -merge:'s, in order, into one
+// image shaped by the record options (their format is ignored: each input
+// names its own).
+struct LoadRequest {
+  std::vector<InputSpec> inputs;
+  ImageOptions records;
+  // Where two inputs set one address to different bytes, the later wins
+  // rather than the load failing.
+  bool laterWins = false;
+};
+
+// The image of several inputs: each read on its own (a record file as
+// LoadMhxFile reads it, without the window), moved, checked against the
+// ones before for bytes that differ, then put together, gaps filled,
+// cropped or widened to the window. One record file that is not moved is
+// read as LoadMhxFile reads it.
+Loaded LoadImage(const LoadRequest& request);
+
 // Where a command's image comes from: a loader, and whether the record
 // switches shape it.
 struct Source {
   bool readsRecords;
-  Loaded (*load)(const std::string& fileName, const ImageOptions& options);
+  Loaded (*load)(const LoadRequest& request);
 };
 extern const Source kBinarySource;  // a raw file
 extern const Source kRecordSource;  // a record file in the format -input: names

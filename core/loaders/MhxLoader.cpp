@@ -109,11 +109,14 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   facts.address = builder.First();
   facts.data = builder.DataRanges();
   facts.start = scan.start;
-  InputAccount input{fileName, builder.Records(), 0, std::nullopt};
+  facts.segmentStart = scan.segmentStart;
+  facts.fill = options.fill;
+  facts.whole = options.window.has_value();
+  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, std::nullopt};
   for (const AddressRange& r : facts.data) input.dataBytes += r.Size();
   if (!facts.data.empty()) input.range = AddressRange{facts.data.front().first, facts.data.back().last};
   facts.inputs.push_back(std::move(input));
   return result;
 }
 
-const Source kRecordSource{true, LoadMhxFile};
+const Source kRecordSource{true, LoadImage};

@@ -13,11 +13,15 @@ const CommandRow kMhx2cCommand{"-mhx2c", "Start mhx-to-C conversion", &kRecordSo
 const CommandRow kMhx2binCommand{"-mhx2bin", "Start mhx-to-bin conversion", &kRecordSource,
                                  {nullptr, &kBinaryWriter}};
 
+const CommandRow kInfoCommand{"-info", "The memory map: inputs, data, gaps, start, checksum", &kRecordSource,
+                              {nullptr, &kMemoryMapWriter}, true};
+
 namespace {
 
 std::vector<const CommandRow*>& Table() {
   static std::vector<const CommandRow*> table{&kBin2PasCommand, &kMhx2PasCommand, &kBin2cCommand, &kMhx2cCommand,
-                                              &kMhx2binCommand};
+                                              &kMhx2binCommand,
+                                              &kInfoCommand};
   return table;
 }
 

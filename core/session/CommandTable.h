@@ -15,7 +15,14 @@ struct CommandRow {
   std::string_view description;  // its help line's words
   const Source* source;
   Target target;
+  // Added to the Part's five: its switch is offered with the added ones,
+  // and the window has no button for it.
+  bool added = false;
   bool WritesArray() const { return target.language != nullptr; }
+  // Whether it stores a file (an array or an image) rather than only
+  // showing its text.
+  bool Stores() const { return target.language || target.writer->stores; }
+  bool WritesImage() const { return target.writer && target.writer->stores; }
 };
 
 // The five commands, by their switches.
@@ -24,6 +31,7 @@ extern const CommandRow kMhx2PasCommand;
 extern const CommandRow kBin2cCommand;
 extern const CommandRow kMhx2cCommand;
 extern const CommandRow kMhx2binCommand;
+extern const CommandRow kInfoCommand;  // the memory map
 
 // In the order of the switch table and of the help text.
 std::span<const CommandRow* const> Commands();

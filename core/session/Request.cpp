@@ -19,12 +19,43 @@ std::string_view TrimBlanks(std::string_view text) {
 
 // An address by the integer rule, as an unsigned 32-bit value: above
 // 0x7FFFFFFF it is written in hexadecimal; a negative number is none.
-std::uint32_t Address(std::string_view text) {
+std::uint32_t Address(std::string_view text, std::string_view switchText = kRangeSwitch.text) {
   text = TrimBlanks(text);
   const std::int32_t value = ParseInt(text);
   if (value < 0 && text.find('-') != std::string_view::npos)
-    throw ConversionError(std::string(kRangeSwitch.text) + " takes addresses from 0 to 0xFFFFFFFF, not " + std::string(text));
+    throw ConversionError(std::string(switchText) + " takes addresses from 0 to 0xFFFFFFFF, not " + std::string(text));
   return static_cast<std::uint32_t>(value);
+}
+
+constexpr std::string_view kRawName = "bin";
+
+// "mhx, srec, ihex or bin"
+std::string InputNames() {
+  std::string list;
+  for (const FormatRow* row : Formats()) list += std::string(row->name) + ", ";
+  list.resize(list.size() - 2);
+  return list + " or " + std::string(kRawName);
+}
+
+// FORMAT[@ADDRESS] of -input: or -merge:: the format (null: raw bytes) and
+// the move (ADDRESS up, @-ADDRESS down).
+InputSpec Input(std::string_view text, std::string_view switchText) {
+  InputSpec spec;
+  const std::size_t at = text.find('@');
+  const std::string name(TrimBlanks(text.substr(0, at)));
+  if (LowerAscii(name) != kRawName) {
+    spec.format = FindFormat(name);
+    if (!spec.format)
+      throw ConversionError("'" + name + "' is not an input format; " + std::string(switchText) + " takes " + InputNames());
+  }
+  if (at != std::string_view::npos) {
+    std::string_view place = TrimBlanks(text.substr(at + 1));
+    const bool down = !place.empty() && place.front() == '-';
+    if (down) place.remove_prefix(1);
+    const std::uint32_t by = Address(place, switchText);
+    spec.move = down ? -std::int64_t{by} : std::int64_t{by};
+  }
+  return spec;
 }
 
 constexpr unsigned kKnown = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress;
@@ -39,16 +70,8 @@ bool IsTypeName(const std::string& text) {
 ImageOptions ParseRecordOptions(const SwitchTexts& switches) {
   ImageOptions options;
   if (const std::string* input = switches.Get(kInputSwitch.text)) {
-    options.format = FindFormat(*input);
-    if (!options.format) {
-      std::string list;
-      const auto formats = Formats();
-      for (std::size_t i = 0; i < formats.size(); ++i) {
-        if (i > 0) list += i + 1 == formats.size() ? " or " : ", ";
-        list += formats[i]->name;
-      }
-      throw ConversionError("'" + *input + "' is not an input format; " + std::string(kInputSwitch.text) + " takes " + list);
-    }
+    const InputSpec spec = Input(*input, kInputSwitch.text);
+    if (spec.format) options.format = spec.format;
   }
   options.verify = switches.Has(kVerifySwitch.text);
   if (const std::string* text = switches.Get(kFillSwitch.text)) {
@@ -67,6 +90,84 @@ ImageOptions ParseRecordOptions(const SwitchTexts& switches) {
     options.window = window;
   }
   return options;
+}
+
+LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& switches, const ImageOptions& records) {
+  LoadRequest request;
+  request.records = records;
+  InputSpec first;
+  first.format = records.format;
+  if (const std::string* input = switches.Get(kInputSwitch.text)) first = Input(*input, kInputSwitch.text);
+  first.name = inputFile;
+  request.inputs.push_back(std::move(first));
+  for (const std::string& text : switches.All(kMergeSwitch.text)) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || comma + 1 == text.size())
+      throw ConversionError("'" + text + "' names no file; " + std::string(kMergeSwitch.text) + " takes FORMAT[@ADDRESS],NAME");
+    InputSpec spec = Input(std::string_view(text).substr(0, comma), kMergeSwitch.text);
+    spec.name = text.substr(comma + 1);
+    request.inputs.push_back(std::move(spec));
+  }
+  if (const std::string* text = switches.Get(kOverlapSwitch.text)) {
+    if (LowerAscii(*text) != "later")
+      throw ConversionError("'" + *text + "' is no overlap rule; " + std::string(kOverlapSwitch.text) + " takes later");
+    request.laterWins = true;
+  }
+  if (records.verify) {
+    bool anyRecords = false;
+    for (const InputSpec& spec : request.inputs) anyRecords = anyRecords || spec.format;
+    if (!anyRecords)
+      throw ConversionError(std::string(kVerifySwitch.text) + " does not apply to a binary input: it checks records");
+  }
+  return request;
+}
+
+std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches) {
+  const std::string* text = switches.Get(kChecksumSwitch.text);
+  if (!text) return std::nullopt;
+  const std::string_view whole = *text;
+  const std::size_t at = whole.find('@');
+  const std::size_t comma = whole.find(',');
+  const std::size_t nameEnd = std::min(at, comma);
+  ChecksumRequest request;
+  request.name = LowerAscii(std::string(TrimBlanks(whole.substr(0, nameEnd))));
+  std::string base = request.name;
+  if (base.size() > 3 && base.ends_with("-be")) {
+    base.resize(base.size() - 3);
+    request.bigEndian = true;
+  }
+  request.row = FindChecksum(base);
+  if (!request.row) {
+    std::string list;
+    for (const ChecksumRow& row : Checksums()) list += std::string(row.name) + ", ";
+    list.resize(list.size() - 2);
+    throw ConversionError("'" + request.name + "' is no checksum; " + std::string(kChecksumSwitch.text) + " takes " + list +
+                          " (-be after a name: big-endian)");
+  }
+  if (request.bigEndian && request.row->bytes == 1)
+    throw ConversionError("an 8-bit sum has no byte order; " + std::string(kChecksumSwitch.text) + " takes " +
+                          std::string(request.row->name) + ", not " + request.name);
+  if (at != std::string_view::npos && at < comma)
+    request.at = Address(whole.substr(at + 1, comma == std::string_view::npos ? std::string_view::npos : comma - at - 1),
+                         kChecksumSwitch.text);
+  if (comma != std::string_view::npos) request.first = Address(whole.substr(comma + 1), kChecksumSwitch.text);
+  if (request.at && request.first && *request.at < *request.first)
+    throw ConversionError(std::string(kChecksumSwitch.text) + " ADDRESS " + HexText(*request.at, 8) + " lies below FIRST " +
+                          HexText(*request.first, 8));
+  return request;
+}
+
+const ImageWriter* ParseWriter(const SwitchTexts& switches, const ImageWriter* standard) {
+  const std::string* text = switches.Get(kWriteSwitch.text);
+  if (!text) return standard;
+  if (const ImageWriter* writer = FindWriter(*text)) return writer;
+  std::string list;
+  const auto writers = Writers();
+  for (std::size_t i = 0; i < writers.size(); ++i) {
+    if (i > 0) list += i + 1 == writers.size() ? " or " : ", ";
+    list += writers[i]->name;
+  }
+  throw ConversionError("'" + *text + "' is no image format; " + std::string(kWriteSwitch.text) + " takes " + list);
 }
 
 DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "languages/Language.h"
+#include "loaders/Loaders.h"
 #include "records/ImageOptions.h"
+#include "stages/Stages.h"
 #include "state/State.h"
+#include "writers/ImageWriter.h"
 
 // The typed request of a command, resolved from the state's texts when it
 // runs, a stage at a time in the order its errors are reported: the record
@@ -12,6 +18,16 @@
 
 // -input:, -verify, -fill:, -range:.
 ImageOptions ParseRecordOptions(const SwitchTexts& switches);
+
+// The inputs: -file:'s in the format and at the place -input: names, then
+// each -merge:'s; -overlap:. Checks that -verify has records to check.
+LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& switches, const ImageOptions& records);
+
+// -crc:; none when not given.
+std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches);
+
+// The writer -write: names, or `standard` without it.
+const ImageWriter* ParseWriter(const SwitchTexts& switches, const ImageWriter* standard);
 
 // The declaration switches; any added declaration switch is kept as typed.
 DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches);

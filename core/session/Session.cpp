@@ -2,6 +2,7 @@
 
 #include "base/Errors.h"
 #include "base/IntParse.h"
+#include "base/Text.h"
 #include "session/Help.h"
 #include "session/Request.h"
 #include "session/SwitchTable.h"
@@ -10,28 +11,48 @@
 bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   state.OutputLines = std::make_shared<TextLines>();
   state.Notes.Clear();
+  // The request's values are checked before any input is read.
+  Target target = command.target;
+  LoadRequest load;
+  std::optional<ChecksumRequest> checksum;
+  if (command.source->readsRecords) {
+    const ImageOptions records = ParseRecordOptions(state.Switches);
+    load = ParseLoadRequest(state.Settings.InputFile, state.Switches, records);
+    if (command.WritesImage()) target.writer = ParseWriter(state.Switches, target.writer);
+    checksum = ParseChecksum(state.Switches);
+    load.records.dataRanges = target.writer && target.writer->readsRanges;
+  } else {
+    load.inputs.push_back({state.Settings.InputFile, nullptr, 0});
+  }
   // The load: a failed one is no result, and the output file keeps what it
   // had.
-  const ImageOptions records = command.source->readsRecords ? ParseRecordOptions(state.Switches) : ImageOptions{};
-  Loaded loaded = command.source->load(state.Settings.InputFile, records);
+  Loaded loaded = command.source->load(load);
   state.Notes = std::move(loaded.notes);
   bool done = loaded.ok;
   if (done) {
+    if (checksum) {
+      ApplyChecksum(loaded.bytes, loaded.facts, *checksum);
+      // A value not written into the image is reported; the memory map
+      // shows it among its lines.
+      const ImageFacts::Checksum& sum = *loaded.facts.checksum;
+      if (!sum.at && command.Stores())
+        state.Notes.lines.push_back(sum.name + " " + HexText(sum.value, static_cast<int>(2 * sum.bytes)));
+    }
     state.ByteImage = std::move(loaded.bytes);
     state.Facts = std::move(loaded.facts);
     RenderRequest request;
     request.perLine = CountOf(ParseInt(state.Settings.ValuesPerLine));
     request.indent = CountOf(ParseInt(state.Settings.Spaces));
     request.name = state.ArrayName;
-    if (command.target.language) request.options = ParseDeclarationOptions(state.Switches);
+    if (target.language) request.options = ParseDeclarationOptions(state.Switches);
     request.outputFile = state.Settings.OutputFile;
-    done = Render(command.target, state.ByteImage, state.Facts, request, *state.OutputLines);
+    done = Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
   } else {
     for (const std::string& line : loaded.lines) state.OutputLines->Add(line);
   }
   frontEnd.Show(state);
   if (done)
-    Deliver(command.target, *state.OutputLines, state.ByteImage, state.Facts,
+    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts,
             {state.Settings.OutputFile, state.OverwriteFlag},
             [&state, &frontEnd](const TextLines&) { frontEnd.StandardOutput(state); });
   return done;

@@ -6,6 +6,7 @@
 #include "base/Text.h"
 #include "languages/Language.h"
 #include "records/formats/Format.h"
+#include "writers/ImageWriter.h"
 
 namespace {
 
@@ -32,7 +33,17 @@ const SwitchGroup* const kNoHeading = &kOthers;
 std::string InputHelp() {
   std::vector<std::string> names;
   for (const FormatRow* row : Formats()) names.emplace_back(row->helpText);
+  names.emplace_back("bin (raw bytes); @ADDRESS moves it");
   return Joined(names, " or ");
+}
+
+bool StoresAFile(const CommandRow& c) { return c.Stores(); }
+bool WritesAnImage(const CommandRow& c) { return c.WritesImage(); }
+
+std::string WriteHelp() {
+  std::vector<std::string> names;
+  for (const ImageWriter* writer : Writers()) names.emplace_back(writer->name);
+  return "The image as " + Joined(names, " or ") + " (default: bin)";
 }
 
 // The Part's rows before the commands, and the one after them.
@@ -45,9 +56,11 @@ const SwitchRow kBefore[] = {
     {"-file:", SwitchKind::Value, "filename", "Input File",
      [](State& s, const std::string& v) { s.Settings.InputFile = v; }},
     {"-out:", SwitchKind::Value, "filename", "Output File (optional)",
-     [](State& s, const std::string& v) { s.Settings.OutputFile = v; }},
+     [](State& s, const std::string& v) { s.Settings.OutputFile = v; }, false, 0, nullptr, nullptr, nullptr, false,
+     StoresAFile},
     {"-overwrite", SwitchKind::Flag, "", "Overwrites existing outfile (default:append)",
-     [](State& s, const std::string&) { s.OverwriteFlag = true; }},
+     [](State& s, const std::string&) { s.OverwriteFlag = true; }, false, 0, nullptr, nullptr, nullptr, false,
+     StoresAFile},
     {"-array:", SwitchKind::Value, "name", "Defines the name of the array",
      [](State& s, const std::string& v) { s.ArrayName = v; }},
 };
@@ -64,6 +77,14 @@ const SwitchRow kFillSwitch{switches::kFill, SwitchKind::Value, "###", "Byte for
      true, 0, kRecordGroup};
 const SwitchRow kRangeSwitch{switches::kRange, SwitchKind::Value, "a,b", "Image of exactly the addresses a to b", nullptr, true, 0,
      kRecordGroup};
+const SwitchRow kMergeSwitch{switches::kMerge, SwitchKind::Value, "f,name", "One more input FORMAT[@ADDRESS],NAME after -file:'s",
+     nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
+const SwitchRow kOverlapSwitch{switches::kOverlap, SwitchKind::Value, "later", "Where inputs set different bytes, the later wins",
+     nullptr, true, 0, kRecordGroup};
+const SwitchRow kChecksumSwitch{switches::kCrc, SwitchKind::Value, "alg", "Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
+     nullptr, true, 0, kRecordGroup};
+const SwitchRow kWriteSwitch{switches::kWrite, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, WriteHelp,
+     nullptr, false, WritesAnImage};
 const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "C string-literal pieces, compiled far faster (C only)",
      nullptr, false, kLiteral, kDeclarationGroup};
 const SwitchRow kStaticSwitch{"-static", SwitchKind::Flag, "", "Static storage: the array stays within its file", nullptr,
@@ -84,7 +105,8 @@ const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "", "The progra
 
 namespace {
 
-const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kLiteralSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
+const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kMergeSwitch,
+    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kLiteralSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
 
 std::vector<SwitchRow>& Extra() {
   static std::vector<SwitchRow> extra;
@@ -108,15 +130,17 @@ std::string Trim(std::string_view text) {
 // apply names them.
 std::string ForWhom(const SwitchRow& row) {
   std::vector<std::string> names;
-  bool allRecords = true, allArrays = true;
+  bool allRecords = true, allArrays = true, allStoring = true;
   for (const CommandRow* c : Commands()) {
     const bool applies = Applies(row, *c);
     if (applies) names.emplace_back(c->switchText);
     if (applies != c->source->readsRecords) allRecords = false;
     if (applies != c->WritesArray()) allArrays = false;
+    if (applies != c->Stores()) allStoring = false;
   }
   if (allRecords) return "the Mhx commands";
   if (allArrays) return "the array commands";
+  if (allStoring) return "the commands that store a file";
   return Joined(names, " and ");
 }
 
@@ -124,7 +148,7 @@ std::string ForWhom(const SwitchRow& row) {
 std::string RecordHeading() {
   std::vector<std::string> names;
   for (const CommandRow* c : Commands())
-    if (c->source->readsRecords) names.emplace_back(c->switchText);
+    if (c->source->readsRecords && !c->added) names.emplace_back(c->switchText);
   return "Record input of " + Joined(names, " and ") + ":";
 }
 
@@ -150,13 +174,22 @@ const std::vector<SwitchRow>& Switches() {
   static std::size_t commands = 0, extra = 0;
   if (table.empty() || commands != Commands().size() || extra != Extra().size()) {
     table.assign(std::begin(kBefore), std::end(kBefore));
+    std::vector<SwitchRow> added;
     for (const CommandRow* c : Commands()) {
       SwitchRow row{c->switchText, SwitchKind::Command, "", c->description};
       row.command = c;
-      table.push_back(row);
+      if (c->added) {
+        row.group = kNoHeading;
+        added.push_back(row);
+      } else {
+        table.push_back(row);
+      }
     }
     table.push_back(kClose);
     for (const SwitchRow* row : kAdded) table.push_back(*row);
+    // The added commands with --help and --version, before them.
+    auto others = std::find_if(table.begin(), table.end(), [](const SwitchRow& r) { return r.group == kNoHeading; });
+    table.insert(others, added.begin(), added.end());
     table.insert(table.end(), Extra().begin(), Extra().end());
     commands = Commands().size();
     extra = Extra().size();
@@ -213,12 +246,15 @@ void ApplySwitches(const SwitchResult& switches, State& state) {
   for (const auto& [row, value] : switches.given) {
     if (row->apply)
       row->apply(state, value);
+    else if (row->repeats)
+      state.Switches.Add(row->text, value);
     else
       state.Switches.Set(row->text, value);
   }
 }
 
 bool Applies(const SwitchRow& row, const CommandRow& command) {
+  if (row.appliesTo && !row.appliesTo(command)) return false;
   if (row.records && !command.source->readsRecords) return false;
   if (row.declaration) {
     const Language* language = command.target.language;
@@ -230,7 +266,8 @@ bool Applies(const SwitchRow& row, const CommandRow& command) {
 std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, const CommandRow& command) {
   std::vector<const SwitchRow*> given;
   for (const SwitchRow& row : Switches())
-    if ((row.records || row.declaration) && switches.Value(row.text) && !Applies(row, command)) given.push_back(&row);
+    if ((row.records || row.declaration || row.appliesTo) && switches.Value(row.text) && !Applies(row, command))
+      given.push_back(&row);
   if (given.empty()) return std::nullopt;
   std::vector<std::string> names;
   bool oneGroup = true;

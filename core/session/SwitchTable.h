@@ -48,12 +48,18 @@ struct SwitchRow {
   // A description made from other rows (-input:'s names the formats).
   std::string (*makeDescription)() = nullptr;
   const CommandRow* command = nullptr;  // for SwitchKind::Command
+  // Given again, it adds a value rather than replacing it (-merge:).
+  bool repeats = false;
+  // The commands it applies to where `records` and `declaration` do not
+  // say it all (-write:, -out:); null: those two say it.
+  bool (*appliesTo)(const CommandRow& command) = nullptr;
 
   std::string HelpLine() const;
 };
 
 // The added switches, for the code that reads them.
-extern const SwitchRow kInputSwitch, kVerifySwitch, kFillSwitch, kRangeSwitch;
+extern const SwitchRow kInputSwitch, kVerifySwitch, kFillSwitch, kRangeSwitch, kMergeSwitch, kOverlapSwitch,
+    kChecksumSwitch, kWriteSwitch;
 extern const SwitchRow kLiteralSwitch, kStaticSwitch, kAlignSwitch, kSectionSwitch, kTypeSwitch, kLengthSwitch,
     kAddressSwitch;
 extern const SwitchRow kLongHelpSwitch, kVersionSwitch;

@@ -1,16 +1,86 @@
 #include "stages/Stages.h"
 
+#include <new>
+
+#include "base/Errors.h"
+#include "base/SwitchNames.h"
+#include "base/Text.h"
 #include "store/OutputStore.h"
+
+void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& request) {
+  const ChecksumRow& row = *request.row;
+  const std::uint64_t imageFirst = facts.address;
+  std::uint64_t end = imageFirst + bytes.size();  // past the image
+  const std::uint64_t first = request.first.value_or(imageFirst);
+  const std::string what = std::string(switches::kCrc) + request.name;
+  if (first < imageFirst || first > end)
+    throw ConversionError(what + ": FIRST " + HexText(first, 8) + " lies outside the image, " + HexText(imageFirst, 8) +
+                          " to " + HexText(end - 1, 8));
+  const std::uint64_t upTo = request.at.value_or(end);
+  if (request.at) {
+    const std::uint64_t last = *request.at + std::uint64_t{row.bytes} - 1;
+    if (last > 0xFFFFFFFF)
+      throw ConversionError(what + ": " + std::to_string(row.bytes) + " bytes at " + HexText(*request.at, 8) +
+                            " reach past 0xFFFFFFFF");
+    if (last >= end) {
+      if (facts.whole)
+        throw ConversionError(what + ": the checksum at " + HexText(*request.at, 8) + " to " + HexText(last, 8) +
+                              " lies outside the image " + HexText(imageFirst, 8) + " to " + HexText(end - 1, 8) +
+                              " that -range: fixes");
+      try {
+        if (last + 1 - imageFirst > SIZE_MAX) throw std::bad_alloc();
+        bytes.Extend(static_cast<std::size_t>(last + 1 - imageFirst), facts.fill);
+      } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError();
+      }
+      end = last + 1;
+    }
+  }
+  const std::uint64_t n = upTo - first;
+  if (n % row.multiple != 0)
+    throw ConversionError(what + " reads whole " + std::to_string(8 * row.multiple) + "-bit words: " +
+                          HexText(first, 8) + " up to " + HexText(upTo, 8) + " is " + std::to_string(n) +
+                          " bytes, not a multiple of " + std::to_string(row.multiple));
+  const std::uint32_t value = row.compute(bytes.data() + (first - imageFirst), static_cast<std::size_t>(n));
+  facts.checksum = ImageFacts::Checksum{request.name, row.bytes, value, request.at};
+  if (!request.at) return;
+  std::uint8_t* at = bytes.data() + (*request.at - imageFirst);
+  for (unsigned i = 0; i < row.bytes; ++i) {
+    const unsigned shift = 8 * (request.bigEndian ? row.bytes - 1 - i : i);
+    at[i] = static_cast<std::uint8_t>(value >> shift);
+  }
+  // The checksum is data the image carries.
+  const AddressRange written{*request.at, static_cast<std::uint32_t>(*request.at + row.bytes - 1)};
+  std::vector<AddressRange> data;
+  bool placed = false;
+  for (const AddressRange& r : facts.data) {
+    if (!placed && r.first > written.first) {
+      data.push_back(written);
+      placed = true;
+    }
+    data.push_back(r);
+  }
+  if (!placed) data.push_back(written);
+  std::vector<AddressRange> joined;
+  for (const AddressRange& r : data) {
+    if (!joined.empty() && std::uint64_t{r.first} <= std::uint64_t{joined.back().last} + 1)
+      joined.back().last = std::max(joined.back().last, r.last);
+    else
+      joined.push_back(r);
+  }
+  facts.data = std::move(joined);
+}
 
 bool Render(const Target& target, const Bytes& bytes, const ImageFacts& facts, const RenderRequest& request,
             TextLines& out) {
-  const RenderInput input{bytes, facts, request.indent, request.perLine, request.name, request.options};
+  const RenderInput input{bytes, facts, request.indent, request.perLine, request.name, request.options,
+                          request.outputFile};
   if (target.language) {
     target.language->render(input, out);
     return true;
   }
   // An image is a file: without a name there is nowhere to put it.
-  if (request.outputFile.empty()) {
+  if (target.writer->stores && request.outputFile.empty()) {
     out.Add("Please define Output-File!");
     return false;
   }
@@ -28,9 +98,16 @@ void SaveOutputFile(const TextLines& lines, const std::string& fileName, bool ov
 
 void Deliver(const Target& target, const TextLines& lines, const Bytes& bytes, const ImageFacts& facts,
              const Delivery& delivery, const std::function<void(const TextLines&)>& standardOutput) {
+  if (target.writer && !target.writer->stores) {
+    if (standardOutput) standardOutput(lines);
+    return;
+  }
   if (target.writer) {
-    OutputStore store(delivery.file, delivery.overwrite);
-    target.writer->write(bytes, facts, [&store](std::string_view chunk) { store.Write(chunk); });
+    OutputStore store(delivery.file, delivery.overwrite, target.writer->appends);
+    if (target.writer->write)
+      target.writer->write(bytes, facts, [&store](std::string_view chunk) { store.Write(chunk); });
+    else
+      lines.WriteText("\r\n", [&store](std::string_view chunk) { store.Write(chunk); });
     store.Commit();
     return;
   }

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "image/Bytes.h"
+#include "image/Checksums.h"
 #include "image/ImageFacts.h"
 #include "languages/Language.h"
 #include "listing/TextLines.h"
@@ -16,6 +18,22 @@ struct Target {
   const Language* language = nullptr;  // array text
   const ImageWriter* writer = nullptr;  // an image file
 };
+
+// The checksum a command writes into its image, or reports.
+struct ChecksumRequest {
+  const ChecksumRow* row = nullptr;
+  std::string name;  // as given, lower case
+  bool bigEndian = false;
+  std::optional<std::uint32_t> at;     // where it is written; none: reported only
+  std::optional<std::uint32_t> first;  // the first byte it covers; none: the image's
+};
+
+// Computes the checksum of the image's bytes from FIRST up to ADDRESS (or
+// the image's end), gaps as the fill byte they hold, and writes it at
+// ADDRESS, growing the image to hold it unless a window fixed the image.
+// Sets facts.checksum; throws ConversionError where the image cannot hold
+// it or the run does not suit the checksum.
+void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& request);
 
 // What render reads besides the image: the two numbers (checked), the
 // array's name and declarations, and the output file an image writer needs.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/Bytes.h"
 #include "image/ImageFacts.h"
@@ -29,16 +30,23 @@ struct ConversionSettings {
 // text: flags with an empty text. A command reads them when it runs.
 class SwitchTexts {
  public:
-  void Set(std::string_view switchText, std::string value) { texts_[switchText] = std::move(value); }
+  void Set(std::string_view switchText, std::string value) { texts_[switchText] = {std::move(value)}; }
+  // One more value of a switch that may be given again and again (-merge:).
+  void Add(std::string_view switchText, std::string value) { texts_[switchText].push_back(std::move(value)); }
   bool Has(std::string_view switchText) const { return texts_.count(switchText) != 0; }
-  // Null when not given.
+  // The last value; null when not given.
   const std::string* Get(std::string_view switchText) const {
     auto it = texts_.find(switchText);
-    return it == texts_.end() ? nullptr : &it->second;
+    return it == texts_.end() ? nullptr : &it->second.back();
+  }
+  // Every value, in the order given.
+  std::vector<std::string> All(std::string_view switchText) const {
+    auto it = texts_.find(switchText);
+    return it == texts_.end() ? std::vector<std::string>() : it->second;
   }
 
  private:
-  std::map<std::string_view, std::string> texts_;
+  std::map<std::string_view, std::vector<std::string>> texts_;
 };
 
 // What a front end holds: the settings and switches a command reads, and

@@ -85,7 +85,7 @@ void RollBackAll() {
 
 class OutputStore::Impl {
  public:
-  Impl(const std::string& name, bool overwrite);
+  Impl(const std::string& name, bool overwrite, bool appendable);
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl();
@@ -130,6 +130,7 @@ class OutputStore::Impl {
 
   std::string name_;
   bool overwrite_;
+  bool appendable_;
   Plan plan_ = Plan::New;
   Name target_;        // the file itself
   Name dir_;           // its folder, for the staging file
@@ -149,13 +150,14 @@ class OutputStore::Impl {
   bool committed_ = false;
 };
 
-OutputStore::OutputStore(const std::string& name, bool overwrite)
-    : impl_(std::make_unique<Impl>(name, overwrite)) {}
+OutputStore::OutputStore(const std::string& name, bool overwrite, bool appendable)
+    : impl_(std::make_unique<Impl>(name, overwrite, appendable)) {}
 OutputStore::~OutputStore() = default;
 void OutputStore::Write(std::string_view chunk) { impl_->Write(chunk); }
 void OutputStore::Commit() { impl_->Commit(); }
 
-OutputStore::Impl::Impl(const std::string& name, bool overwrite) : name_(name), overwrite_(overwrite) {
+OutputStore::Impl::Impl(const std::string& name, bool overwrite, bool appendable)
+    : name_(name), overwrite_(overwrite), appendable_(appendable) {
   // Outside any Held, before the store is first listed.
   PrepareInterrupts(RollBackAll);
   try {
@@ -196,6 +198,11 @@ void OutputStore::Impl::Open() {
         Arm(kNothing);
         return;
       case Kind::Regular:
+        if (!overwrite_ && !appendable_) {
+          ConversionError refused("The file exists, and this output cannot be appended to it; -overwrite replaces it.");
+          refused.SetPlace(name_);
+          throw refused;
+        }
         if ((error = TargetOf(name_, target_))) Fail(error);
         dir_ = FolderOf(target_);
         const Opened opened = OpenLocked(name_, target_, overwrite_, file_, startSize_, error);

@@ -60,7 +60,10 @@
 // of the scratch file that could not be written.
 class OutputStore {
  public:
-  OutputStore(const std::string& name, bool overwrite);
+  // `appendable` false: without `overwrite` an existing regular file is
+  // refused (ConversionError, its place the name), as a record file after
+  // another is no record file.
+  OutputStore(const std::string& name, bool overwrite, bool appendable = true);
   OutputStore(const OutputStore&) = delete;
   OutputStore& operator=(const OutputStore&) = delete;
   ~OutputStore();

@@ -14,4 +14,4 @@ void Write(const Bytes& bytes, const ImageFacts&, const std::function<void(std::
 
 }  // namespace
 
-const ImageWriter kBinaryWriter{"bin", Preview, Write};
+const ImageWriter kBinaryWriter{"bin", Preview, Write, true};

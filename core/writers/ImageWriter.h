@@ -1,17 +1,41 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "languages/Language.h"
 
 // An image writer: a file made of the image itself rather than of array
 // text. The log shows its preview; the deliver stage stores what `write`
-// gives, in order.
+// gives, in order, or where it has none the preview's text itself.
 struct ImageWriter {
   std::string_view name;
   void (*preview)(const RenderInput& input, TextLines& out);
   void (*write)(const Bytes& bytes, const ImageFacts& facts, const std::function<void(std::string_view)>& chunk);
+  // Whether a file of it may be appended to another; a record file after
+  // another is no record file.
+  bool appends = false;
+  // Whether it stores anything: a report (the memory map) is only shown.
+  bool stores = true;
+  // Whether it reads the ranges the inputs set (ImageFacts::data), which a
+  // load keeps only when asked.
+  bool readsRanges = false;
 };
 
 extern const ImageWriter kBinaryWriter;  // the bytes as they are, gaps filled
+extern const ImageWriter kIhexWriter;    // Intel HEX records
+extern const ImageWriter kSrecWriter;    // Motorola S-records
+extern const ImageWriter kMemoryMapWriter;  // where the data lies, as tab-separated lines
+
+// The writers -write: chooses from, in its order.
+std::span<const ImageWriter* const> Writers();
+// By name, in any case; null when there is none.
+const ImageWriter* FindWriter(std::string_view name);
+// Adds a writer after the others (a build's own, or a test's), at start-up.
+void AddWriter(const ImageWriter& writer);
+
+// The ranges a record file holds: the data the inputs set, or the whole
+// image where a window fixed it.
+std::vector<AddressRange> WrittenRanges(const RenderInput& input);

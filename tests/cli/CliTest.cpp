@@ -119,7 +119,7 @@ TEST_F(Cli, RecordSwitchesShapeTheImage) {
   EXPECT_EQ(ReadFile(dir.Path("fw.bin")), std::string("\0\0\x11\x22\x33\x44\0\0", 8));
   CliRun bad = RunCli(dir, {"-file:fw.hex", "-input:elf", "-out:fw.bin", "-overwrite", "-mhx2bin"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, Console("tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec or ihex.\n"));
+  EXPECT_EQ(bad.err, Console("tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec, ihex or bin.\n"));
   EXPECT_EQ(ReadFile(dir.Path("fw.bin")).size(), 8U);
 }
 

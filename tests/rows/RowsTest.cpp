@@ -58,7 +58,8 @@ TEST_F(RowsTest, TheNewFormatLanguageAndSwitchRunThroughTheSession) {
 
 TEST_F(RowsTest, TheTablesTextsNameTheNewRows) {
   const Outcome help = Session({"--help"});
-  EXPECT_NE(help.out.find(Text({"-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3), ihex or titxt (test)"})),
+  EXPECT_NE(help.out.find(Text({"-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3), ihex, titxt (test) or "
+                                               "bin (raw bytes); @ADDRESS moves it"})),
             std::string::npos);
   EXPECT_NE(help.out.find(Text({"", "Test rows:", "-zlower        => Lower-case digits (test)"})), std::string::npos);
   // -h lists the commands, so the new one too.
@@ -67,7 +68,7 @@ TEST_F(RowsTest, TheTablesTextsNameTheNewRows) {
   EXPECT_EQ(shortHelp[13], "-zhex          => Start mhx-to-hexlines conversion (test)");
 
   const Outcome format = Session({"-file:" + In(), "-input:elf", "-zhex"});
-  EXPECT_EQ(format.err, Text({"tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec, ihex or titxt."}));
+  EXPECT_EQ(format.err, Text({"tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec, ihex, titxt or bin."}));
   const Outcome notApplying = Session({"-file:" + In(), "-mhx2c", "-zlower"});
   EXPECT_EQ(notApplying.status, 1);
   EXPECT_EQ(notApplying.err, Text({"tabulatrix-cli: -zlower does not apply to -mhx2c: it is for -zhex."}));

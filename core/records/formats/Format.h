@@ -25,6 +25,7 @@ struct ScanResult {
   std::uint64_t lateLine = 0;
   // The start address of a start record (S7 to S9, Intel HEX 03 and 05).
   std::optional<std::uint32_t> start;
+  std::optional<std::uint32_t> segmentStart;  // CS:IP where the start came from an Intel HEX 03
 };
 
 // One input format's reader: fed the input, it gives every record (address,

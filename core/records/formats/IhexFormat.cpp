@@ -13,7 +13,7 @@ namespace {
 
 // The start address of a record 03 or 05 whose four bytes read; not
 // checked, as it sets no byte. A segment start is where it points.
-bool StartAddress(std::string_view line, unsigned count, unsigned type, std::uint32_t& start) {
+bool StartAddress(std::string_view line, unsigned count, unsigned type, ParsedLine& p) {
   if (count != 4 || line.size() < 17) return false;
   std::uint32_t value = 0;
   for (unsigned i = 0; i < 4; ++i) {
@@ -21,7 +21,9 @@ bool StartAddress(std::string_view line, unsigned count, unsigned type, std::uin
     if (b > 0xFF) return false;
     value = value << 8 | b;
   }
-  start = type == 0x05 ? value : ((value >> 16) << 4) + (value & 0xFFFF);
+  p.start = type == 0x05 ? value : ((value >> 16) << 4) + (value & 0xFFFF);
+  p.segmentStart.reset();
+  if (type == 0x03) p.segmentStart = value;
   return true;
 }
 
@@ -90,7 +92,7 @@ ParsedLine IhexReader::Parse(std::string_view line, std::size_t length, std::uin
   }
   if (!data || !options.verify) {
     if (p.kind == ParsedLine::Data && data) lines::ReadData(line, 10, p.n, data, p);
-    if (type == 0x03 || type == 0x05) p.hasStart = StartAddress(line, count, type, p.start);
+    if (type == 0x03 || type == 0x05) p.hasStart = StartAddress(line, count, type, p);
     return p;
   }
   if (length != 11 + 2 * std::size_t{count}) {
@@ -110,7 +112,7 @@ ParsedLine IhexReader::Parse(std::string_view line, std::size_t length, std::uin
     return p;
   }
   p.kind = p.record;
-  if (type == 0x03 || type == 0x05) p.hasStart = StartAddress(line, count, type, p.start);
+  if (type == 0x03 || type == 0x05) p.hasStart = StartAddress(line, count, type, p);
   return p;
 }
 

@@ -83,7 +83,10 @@ ScanResult LineFormat::Read(LineReader& reader, ImageBuilder& builder) {
       e.SetPlace(std::to_string(reader.LineNumber()));
       throw;
     }
-    if (p.hasStart) result.start = p.start;
+    if (p.hasStart) {
+      result.start = p.start;
+      result.segmentStart = p.segmentStart;
+    }
     switch (p.kind) {
       case ParsedLine::Skip:
         if (!line.empty()) Skipped(line);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,7 @@ struct ParsedLine {
   std::string message;
   bool hasStart = false;  // a start record whose address reads
   std::uint32_t start = 0;
+  std::optional<std::uint32_t> segmentStart;  // an Intel HEX 03's CS:IP as read
 };
 
 // The formats of text records, a record a line: the loop over the lines is

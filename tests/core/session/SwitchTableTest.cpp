@@ -134,10 +134,15 @@ TEST(Help, TheTextsWordForWord) {
   added.insert(added.end(), {
                                 "",
                                 "Record input of -mhx2pas, -mhx2c and -mhx2bin:",
-                                "-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3) or ihex",
+                                "-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3), ihex or bin (raw bytes); "
+                                "@ADDRESS moves it",
                                 "-verify        => Check each record's length and checksum",
                                 "-fill:###      => Byte for the gaps between records (default:255)",
                                 "-range:a,b     => Image of exactly the addresses a to b",
+                                "-merge:f,name  => One more input FORMAT[@ADDRESS],NAME after -file:'s",
+                                "-overlap:later => Where inputs set different bytes, the later wins",
+                                "-crc:alg       => Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
+                                "-write:format  => The image as bin, ihex or srec (default: bin)",
                                 "",
                                 "Declarations of the array commands (C only: -literal to -section:):",
                                 "-literal       => C string-literal pieces, compiled far faster (C only)",
@@ -148,6 +153,7 @@ TEST(Help, TheTextsWordForWord) {
                                 "-length        => A constant Name_length with the element count",
                                 "-address       => A constant Name_address with the first address (Mhx)",
                                 "",
+                                "-info          => The memory map: inputs, data, gaps, start, checksum",
                                 "--help         => This help menu with the added switches",
                                 "--version      => The program's version",
                             });

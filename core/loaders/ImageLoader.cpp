@@ -1,0 +1,223 @@
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+#include <utility>
+
+#include "base/Errors.h"
+#include "base/SwitchNames.h"
+#include "base/Text.h"
+#include "loaders/Loaders.h"
+#include "memory/MemoryGuard.h"
+
+namespace {
+
+constexpr std::string_view kErrorLine = "Error while Load-MHX-File";
+constexpr std::int64_t kTop = 0xFFFFFFFF;
+
+// A refused image: the error line, and the reason in the log and on a
+// console.
+Loaded Refused(const std::string& reason) {
+  Loaded result;
+  result.lines.emplace_back(kErrorLine);
+  result.lines.push_back(reason);
+  result.notes.replacedLines = 1;
+  result.notes.lines.push_back(reason);
+  return result;
+}
+
+// One input, read and moved to its place.
+struct Part {
+  Loaded loaded;
+  std::string name;
+  std::int64_t first = 0;  // the image's first address; empty: no bytes
+  bool Empty() const { return loaded.bytes.empty(); }
+  std::int64_t Last() const { return first + static_cast<std::int64_t>(loaded.bytes.size()) - 1; }
+  std::uint8_t At(std::uint32_t address) const { return loaded.bytes[static_cast<std::size_t>(address - first)]; }
+};
+
+AddressRange Moved(AddressRange r, std::int64_t move) {
+  return {static_cast<std::uint32_t>(r.first + move), static_cast<std::uint32_t>(r.last + move)};
+}
+
+// Reads one input; false with the failure in `failed`.
+bool Read(const InputSpec& spec, const ImageOptions& records, Part& part, Loaded& failed) {
+  part.name = spec.name;
+  if (spec.format) {
+    ImageOptions options = records;
+    options.format = spec.format;
+    options.window.reset();
+    options.dataRanges = true;
+    part.loaded = LoadMhxFile(spec.name, options);
+  } else {
+    part.loaded = LoadBinFile(spec.name);
+    // A failed input of a record command fails as that command's do.
+    if (!part.loaded.ok) part.loaded.lines = {std::string(kErrorLine)};
+  }
+  if (!part.loaded.ok) {
+    failed = std::move(part.loaded);
+    return false;
+  }
+  ImageFacts& facts = part.loaded.facts;
+  part.first = static_cast<std::int64_t>(facts.address) + spec.move;
+  if (part.Empty()) return true;
+  std::int64_t lowest = part.first, highest = part.Last();
+  if (facts.start) {
+    lowest = std::min(lowest, static_cast<std::int64_t>(*facts.start) + spec.move);
+    highest = std::max(highest, static_cast<std::int64_t>(*facts.start) + spec.move);
+  }
+  const std::string by = HexText(static_cast<std::uint64_t>(spec.move < 0 ? -spec.move : spec.move), 1);
+  if (lowest < 0) {
+    failed = Refused(spec.name + " moved down by " + by + " would lie below address 0.");
+    return false;
+  }
+  if (highest > kTop) {
+    failed = Refused(spec.move ? spec.name + " moved up by " + by + " would reach past 0xFFFFFFFF."
+                               : spec.name + " holds more bytes than the addresses up to 0xFFFFFFFF.");
+    return false;
+  }
+  if (spec.move) {
+    for (AddressRange& r : facts.data) r = Moved(r, spec.move);
+    if (facts.start) facts.start = static_cast<std::uint32_t>(*facts.start + spec.move);
+    facts.segmentStart.reset();
+    for (InputAccount& input : facts.inputs)
+      if (input.range) input.range = Moved(*input.range, spec.move);
+  }
+  return true;
+}
+
+// The first addresses that part `later` and an earlier one both set to
+// different bytes, as a refusal; none when all they share is equal. Takes
+// the later part's ranges as the owner of their addresses from then on.
+std::optional<std::string> Collide(const std::vector<Part>& parts, std::size_t later,
+                                   std::map<std::uint32_t, std::pair<std::uint32_t, std::size_t>>& owners, bool check) {
+  const Part& b = parts[later];
+  for (const AddressRange& r : b.loaded.facts.data) {
+    auto it = owners.upper_bound(r.first);
+    if (it != owners.begin() && std::prev(it)->second.first >= r.first) --it;
+    while (it != owners.end() && it->first <= r.last) {
+      const std::uint32_t first = it->first, last = it->second.first;
+      const std::size_t owner = it->second.second;
+      if (check) {
+        const Part& a = parts[owner];
+        const std::uint32_t lo = std::max(first, r.first), hi = std::min(last, r.last);
+        const std::uint8_t* pa = a.loaded.bytes.data() + (lo - a.first);
+        const std::uint8_t* pb = b.loaded.bytes.data() + (lo - b.first);
+        const std::size_t n = std::size_t{hi} - lo + 1;
+        const std::size_t at = static_cast<std::size_t>(std::mismatch(pa, pa + n, pb).first - pa);
+        if (at < n) {
+          std::size_t end = at;
+          while (end + 1 < n && pa[end + 1] != pb[end + 1]) ++end;
+          return a.name + " and " + b.name + " write different bytes at " + HexText(lo + at, 8) + "-" +
+                 HexText(lo + end, 8) + ".";
+        }
+      }
+      it = owners.erase(it);
+      if (first < r.first) owners[first] = {r.first - 1, owner};
+      if (last > r.last) owners[r.last + 1] = {last, owner};
+    }
+    owners[r.first] = {r.last, later};
+  }
+  return std::nullopt;
+}
+
+std::vector<AddressRange> Joined(std::vector<AddressRange> ranges) {
+  std::sort(ranges.begin(), ranges.end(), [](const AddressRange& a, const AddressRange& b) { return a.first < b.first; });
+  std::vector<AddressRange> joined;
+  for (const AddressRange& r : ranges) {
+    if (!joined.empty() && std::uint64_t{r.first} <= std::uint64_t{joined.back().last} + 1)
+      joined.back().last = std::max(joined.back().last, r.last);
+    else
+      joined.push_back(r);
+  }
+  return joined;
+}
+
+}  // namespace
+
+Loaded LoadImage(const LoadRequest& request) {
+  const InputSpec& only = request.inputs.front();
+  if (request.inputs.size() == 1 && only.format && only.move == 0) {
+    ImageOptions options = request.records;
+    options.format = only.format;
+    return LoadMhxFile(only.name, options);
+  }
+  std::vector<Part> parts(request.inputs.size());
+  Loaded result;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (!Read(request.inputs[i], request.records, parts[i], result)) return result;
+    for (std::string& line : parts[i].loaded.notes.lines) result.notes.lines.push_back(std::move(line));
+  }
+  // Bytes that differ between inputs are refused wherever they lie, inside
+  // the window or not: one of the two files is not what the build meant.
+  std::map<std::uint32_t, std::pair<std::uint32_t, std::size_t>> owners;
+  std::int64_t lowest = kTop + 1, highest = -1;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].Empty()) continue;
+    lowest = std::min(lowest, parts[i].first);
+    highest = std::max(highest, parts[i].Last());
+    if (auto collision = Collide(parts, i, owners, !request.laterWins)) {
+      Loaded refused = Refused(*collision);
+      refused.notes.lines.insert(refused.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
+      return refused;
+    }
+  }
+  owners.clear();
+  const std::optional<AddressWindow>& window = request.records.window;
+  if (window) {
+    lowest = window->first;
+    highest = window->last;
+  }
+  if (highest < lowest) {
+    result.lines.emplace_back(kErrorLine);
+    return result;
+  }
+  const std::uint64_t size = static_cast<std::uint64_t>(highest - lowest) + 1;
+  try {
+    EnsureMemoryFor(size);
+  } catch (const OutOfMemoryError&) {
+    Loaded refused = Refused("The data from " + HexText(static_cast<std::uint64_t>(lowest), 8) + " to " +
+                             HexText(static_cast<std::uint64_t>(highest), 8) + " spans " + std::to_string(size) +
+                             " bytes, more than the memory allows; " + std::string(switches::kRange) +
+                             "FIRST,LAST takes a part.");
+    refused.notes.lines.insert(refused.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
+    return refused;
+  }
+  const std::uint8_t fill = request.records.fill;
+  try {
+    if (size > SIZE_MAX) throw std::bad_alloc();
+    result.bytes.Reallocate(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    result.notes.lines.push_back(only.name + ": Out of memory.");
+    result.lines.emplace_back(kErrorLine);
+    return result;
+  }
+  std::uint8_t* image = result.bytes.data();
+  std::memset(image, fill, static_cast<std::size_t>(size));
+  ImageFacts& facts = result.facts;
+  std::vector<AddressRange> data;
+  for (Part& part : parts) {
+    ImageFacts& own = part.loaded.facts;
+    for (const AddressRange& r : own.data) {
+      const std::int64_t first = std::max<std::int64_t>(r.first, lowest);
+      const std::int64_t last = std::min<std::int64_t>(r.last, highest);
+      if (first > last) continue;
+      std::memcpy(image + (first - lowest), part.loaded.bytes.data() + (first - part.first),
+                  static_cast<std::size_t>(last - first + 1));
+      data.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)});
+    }
+    if (!facts.start && own.start) {
+      facts.start = own.start;
+      facts.segmentStart = own.segmentStart;
+    }
+    for (InputAccount& input : own.inputs) facts.inputs.push_back(std::move(input));
+    // Each input's own image goes as soon as it is in.
+    part.loaded.bytes = Bytes();
+  }
+  result.ok = true;
+  facts.address = static_cast<std::uint64_t>(lowest);
+  facts.data = Joined(std::move(data));
+  facts.fill = fill;
+  facts.whole = window.has_value();
+  return result;
+}

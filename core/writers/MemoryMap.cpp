@@ -1,0 +1,56 @@
+#include "base/Text.h"
+#include "image/Checksums.h"
+#include "writers/ImageWriter.h"
+
+// Where the data lies, as tab-separated lines a script can read: each
+// input, the data ranges and gaps of the image, the image, the start
+// address, the checksum (CRC-32 unless -crc: names another).
+
+namespace {
+
+std::string Hex(std::uint64_t value) { return HexText(value, 8); }
+
+// One line: the fields with a tab between.
+void Row(TextLines& out, std::initializer_list<std::string> fields) {
+  std::string line;
+  for (const std::string& field : fields) {
+    if (!line.empty()) line.push_back('\t');
+    line.append(field);
+  }
+  out.Add(line);
+}
+
+void Lines(const RenderInput& in, TextLines& out) {
+  const ImageFacts& facts = in.facts;
+  for (const InputAccount& input : facts.inputs) {
+    std::string records = "-";
+    if (input.format != "bin") records = std::to_string(input.records).append(" records");
+    Row(out, {"input", input.name, input.format, records, std::to_string(input.dataBytes).append(" bytes"),
+              input.range ? Hex(input.range->first) : "-", input.range ? Hex(input.range->last) : "-"});
+  }
+  const std::uint64_t first = facts.address;
+  const std::uint64_t end = first + in.bytes.size();  // past the image
+  std::uint64_t at = first;
+  auto gap = [&](std::uint64_t upTo) {
+    if (upTo > at) Row(out, {"gap", Hex(at), Hex(upTo - 1), std::to_string(upTo - at), HexText(facts.fill, 2)});
+  };
+  for (const AddressRange& r : facts.data) {
+    if (r.last < first || r.first >= end) continue;
+    gap(r.first);
+    Row(out, {"data", Hex(r.first), Hex(r.last), std::to_string(r.Size())});
+    at = std::uint64_t{r.last} + 1;
+  }
+  gap(end);
+  if (!in.bytes.empty()) Row(out, {"image", Hex(first), Hex(end - 1), std::to_string(in.bytes.size())});
+  if (facts.start) Row(out, {"start", Hex(*facts.start)});
+  if (facts.checksum) {
+    Row(out, {facts.checksum->name, HexText(facts.checksum->value, static_cast<int>(2 * facts.checksum->bytes))});
+  } else {
+    const ChecksumRow* crc32 = FindChecksum("crc32");
+    Row(out, {"crc32", Hex(crc32->compute(in.bytes.data(), in.bytes.size()))});
+  }
+}
+
+}  // namespace
+
+const ImageWriter kMemoryMapWriter{"map", Lines, nullptr, false, false, true};

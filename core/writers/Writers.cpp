@@ -1,0 +1,30 @@
+#include "base/Text.h"
+#include "writers/ImageWriter.h"
+
+namespace {
+
+std::vector<const ImageWriter*>& Table() {
+  static std::vector<const ImageWriter*> table{&kBinaryWriter, &kIhexWriter, &kSrecWriter};
+  return table;
+}
+
+}  // namespace
+
+std::span<const ImageWriter* const> Writers() { return Table(); }
+
+const ImageWriter* FindWriter(std::string_view name) {
+  const std::string lower = LowerAscii(std::string(name));
+  for (const ImageWriter* writer : Table())
+    if (writer->name == lower) return writer;
+  return nullptr;
+}
+
+void AddWriter(const ImageWriter& writer) { Table().push_back(&writer); }
+
+std::vector<AddressRange> WrittenRanges(const RenderInput& input) {
+  if (input.bytes.empty()) return {};
+  if (input.facts.whole || input.facts.data.empty())
+    return {AddressRange{static_cast<std::uint32_t>(input.facts.address),
+                         static_cast<std::uint32_t>(input.facts.address + input.bytes.size() - 1)}};
+  return input.facts.data;
+}
