@@ -17,6 +17,11 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
     throw ConversionError(what + ": FIRST " + HexText(first, 8) + " lies outside the image, " + HexText(imageFirst, 8) +
                           " to " + HexText(end - 1, 8));
   const std::uint64_t upTo = request.at.value_or(end);
+  const std::uint64_t n = upTo - first;
+  if (n % row.multiple != 0)
+    throw ConversionError(what + " reads whole " + std::to_string(8 * row.multiple) + "-bit words: " +
+                          HexText(first, 8) + " up to " + HexText(upTo, 8) + " is " + std::to_string(n) +
+                          " bytes, not a multiple of " + std::to_string(row.multiple));
   if (request.at) {
     const std::uint64_t last = *request.at + std::uint64_t{row.bytes} - 1;
     if (last > 0xFFFFFFFF)
@@ -36,11 +41,6 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
       end = last + 1;
     }
   }
-  const std::uint64_t n = upTo - first;
-  if (n % row.multiple != 0)
-    throw ConversionError(what + " reads whole " + std::to_string(8 * row.multiple) + "-bit words: " +
-                          HexText(first, 8) + " up to " + HexText(upTo, 8) + " is " + std::to_string(n) +
-                          " bytes, not a multiple of " + std::to_string(row.multiple));
   const std::uint32_t value = row.compute(bytes.data() + (first - imageFirst), static_cast<std::size_t>(n));
   facts.checksum = ImageFacts::Checksum{request.name, row.bytes, value, request.at};
   if (!request.at) return;

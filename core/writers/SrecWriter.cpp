@@ -58,7 +58,7 @@ void Preview(const RenderInput& in, TextLines& out) {
   std::uint64_t highest = ranges.empty() ? 0 : ranges.back().last;
   if (in.facts.start) highest = std::max<std::uint64_t>(highest, *in.facts.start);
   const unsigned width = highest <= 0xFFFF ? 2 : highest <= 0xFFFFFF ? 3 : 4;
-  const std::size_t most = 253 - width;
+  const std::size_t most = 254 - width;  // the count byte holds address, data and checksum
   std::size_t per = in.perLine == 0 ? most : in.perLine;
   if (per > most)
     throw ConversionError(std::string(switches::kValues) + " takes 1 to " + std::to_string(most) + " data bytes a record of S" +

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "image/Checksums.h"
+
+namespace {
+
+struct CheckValue {
+  const char* name;
+  std::uint32_t value;
+};
+
+// The catalogue's check values over "123456789"; the sums' by hand (0x1DD
+// is the sum of the nine digits).
+class Checksum : public testing::TestWithParam<CheckValue> {};
+
+TEST_P(Checksum, GivesItsCheckValue) {
+  const std::string digits = "123456789";
+  const ChecksumRow* row = FindChecksum(GetParam().name);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->compute(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CheckValues, Checksum,
+    testing::Values(CheckValue{"crc32", 0xCBF43926}, CheckValue{"CRC32C", 0xE3069283},
+                    CheckValue{"crc32-mpeg2", 0x0376E6E7}, CheckValue{"crc16-xmodem", 0x31C3},
+                    CheckValue{"crc16-ccitt-false", 0x29B1}, CheckValue{"crc16-modbus", 0x4B37},
+                    CheckValue{"sum8", 0xDD}, CheckValue{"sum16", 0x01DD}, CheckValue{"sum32", 0x1DD},
+                    CheckValue{"neg8", 0x23}, CheckValue{"neg16", 0xFE23}, CheckValue{"neg32", 0xFFFFFE23}));
+
+// The STM32 unit reads words: "12345678" is two of them, little-endian.
+TEST(Checksums, Stm32ReadsLittleEndianWords) {
+  const std::string eight = "12345678";
+  const ChecksumRow* row = FindChecksum("stm32");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->multiple, 4u);
+  EXPECT_EQ(row->compute(reinterpret_cast<const std::uint8_t*>(eight.data()), 8), 0xFEFC54F9u);
+}
+
+// The last byte of a run changes every checksum; a name no row has is none.
+TEST(Checksums, EveryByteValueCounts) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  for (const ChecksumRow& row : Checksums()) {
+    const auto* data = reinterpret_cast<const std::uint8_t*>(all.data());
+    std::string changed = all;
+    changed[255] = '\0';
+    EXPECT_NE(row.compute(data, 256), row.compute(reinterpret_cast<const std::uint8_t*>(changed.data()), 256))
+        << row.name;
+  }
+  EXPECT_EQ(FindChecksum("crc64"), nullptr);
+}
+
+}  // namespace

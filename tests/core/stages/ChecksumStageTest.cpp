@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include "base/Errors.h"
+#include "session/Request.h"
+#include "session/SwitchTable.h"
+#include "stages/Stages.h"
+
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+
+// "12345678" at 0x1000, as a load leaves it.
+struct Loaded8 {
+  Loaded8() {
+    bytes.Assign(Image{'1', '2', '3', '4', '5', '6', '7', '8'});
+    facts.address = 0x1000;
+    facts.data = {{0x1000, 0x1007}};
+  }
+  void Apply(const std::string& crc) {
+    SwitchTexts switches;
+    switches.Set(kChecksumSwitch.text, crc);
+    ApplyChecksum(bytes, facts, *ParseChecksum(switches));
+  }
+  Bytes bytes;
+  ImageFacts facts;
+};
+
+// Written past the end, the image grows to hold it, the gap filled; the
+// checksum covers the gap as the fill byte, and becomes data.
+TEST(ChecksumStage, PastTheEndTheImageGrows) {
+  Loaded8 image;
+  image.facts.fill = 0x00;
+  image.Apply("stm32@0x100C");
+  EXPECT_EQ(image.bytes.ToVector(), (Image{'1', '2', '3', '4', '5', '6', '7', '8', 0, 0, 0, 0, 0xC8, 0x0D, 0x0A, 0x59}));
+  EXPECT_EQ(image.facts.data, (std::vector<AddressRange>{{0x1000, 0x1007}, {0x100C, 0x100F}}));
+  ASSERT_TRUE(image.facts.checksum);
+  EXPECT_EQ(image.facts.checksum->at, 0x100Cu);
+  Loaded8 big;
+  big.Apply("stm32-BE@0x1008");
+  EXPECT_EQ(big.bytes.ToVector(), (Image{'1', '2', '3', '4', '5', '6', '7', '8', 0xFE, 0xFC, 0x54, 0xF9}));
+  EXPECT_EQ(big.facts.data, (std::vector<AddressRange>{{0x1000, 0x100B}}));
+}
+
+// Inside the data it replaces what lay there, covering FIRST up to it.
+TEST(ChecksumStage, InsideTheDataFromFirst) {
+  Loaded8 image;
+  image.Apply("sum8@0x1006,0x1002");  // '3' + '4' + '5' + '6' = 0xD2
+  EXPECT_EQ(image.bytes.ToVector(), (Image{'1', '2', '3', '4', '5', '6', 0xD2, '8'}));
+  EXPECT_EQ(image.facts.checksum->value, 0xD2u);
+  Loaded8 reported;
+  reported.Apply("crc16-xmodem");
+  EXPECT_EQ(reported.bytes.ToVector(), (Image{'1', '2', '3', '4', '5', '6', '7', '8'}));
+  EXPECT_FALSE(reported.facts.checksum->at);
+}
+
+// What cannot be: a window that does not hold it, words that do not fill
+// the run, FIRST outside the image, ADDRESS below FIRST, an 8-bit sum in
+// big-endian order, a name no row has.
+TEST(ChecksumStage, Refusals) {
+  Loaded8 windowed;
+  windowed.facts.whole = true;
+  EXPECT_THROW(windowed.Apply("crc32@0x1006"), ConversionError);  // 0x1006 to 0x1009
+  for (const char* crc : {"stm32@0x1006", "stm32,0x1001", "crc32,0xFFF", "crc32@0x1004,0x1005"}) {
+    Loaded8 image;
+    EXPECT_THROW(image.Apply(crc), ConversionError) << crc;
+    EXPECT_EQ(image.bytes.size(), 8u) << crc;
+  }
+  for (const char* crc : {"sum8-be", "neg8-BE", "crc64", "crc32@", "crc32@0x1,x"}) {
+    SwitchTexts switches;
+    switches.Set(kChecksumSwitch.text, crc);
+    EXPECT_THROW(ParseChecksum(switches), ConversionError) << crc;
+  }
+}
+
+}  // namespace
