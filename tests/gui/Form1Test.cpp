@@ -379,6 +379,20 @@ class Form1Test : public QObject {
     QTest::mouseClick(mhx.form.Button_Mhx2c, Qt::LeftButton);
     QCOMPARE(mhx.errors, QStringList{});
     QCOMPARE(LogLines(mhx.form).value(2), QString("0x00, 0x11, 0x22, 0x33"));
+
+    // The memory map through the command line, in the log; a switch it
+    // does not read is the error box's line, and nothing is shown.
+    Harness info({"-file:" + hex.toStdString(), "-input:ihex", "-info"});
+    info.Start();
+    QCOMPARE(info.errors, QStringList{});
+    // The log shows a tab as its control picture, as every control byte;
+    // a copy gives the tab.
+    const QStringList map = LogLines(info.form).replaceInStrings(QString(QChar(0x2409)), "\t");
+    QCOMPARE(map.value(1), QString("data\t0x08000010\t0x08000013\t4"));
+    QCOMPARE(map.value(2), QString("image\t0x08000010\t0x08000013\t4"));
+    Harness write({"-file:" + hex.toStdString(), "-input:ihex", "-write:ihex", "-mhx2c"});
+    write.Start();
+    QCOMPARE(write.errors, QStringList{"-write: does not apply to -mhx2c: it is for -mhx2bin."});
   }
 
   void startupRunsOnce() {

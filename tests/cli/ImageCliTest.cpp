@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestSupport.h"
+
+namespace {
+
+// Text as the program prints it: lines end in CR LF on Windows.
+std::string Console(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+#endif
+  return text;
+}
+
+// A bootloader in Intel HEX (two bytes at 0x08000000, starting at
+// 0x08000131) and an application as raw bytes.
+struct ImageCli : testing::Test {
+  ImageCli() {
+    WriteFile(dir.Path("boot.hex"), ":020000040800F2\n:02000000AABB99\n:0400000508000131BD\n:00000001FF\n");
+    WriteFile(dir.Path("app.bin"), "12345678");
+  }
+  TempDir dir;
+};
+
+// The memory map: tab-separated lines on standard output, nothing stored.
+TEST_F(ImageCli, InfoIsTheMemoryMap) {
+  CliRun run = RunCli(dir, {"-info", "-file:boot.hex", "-input:ihex", "-merge:bin@0x08000004,app.bin"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, Console("input\tboot.hex\tihex\t1 records\t2 bytes\t0x08000000\t0x08000001\n"
+                             "input\tapp.bin\tbin\t-\t8 bytes\t0x08000004\t0x0800000B\n"
+                             "data\t0x08000000\t0x08000001\t2\n"
+                             "gap\t0x08000002\t0x08000003\t2\t0xFF\n"
+                             "data\t0x08000004\t0x0800000B\t8\n"
+                             "image\t0x08000000\t0x0800000B\t12\n"
+                             "start\t0x08000131\n"
+                             "crc32\t0xC274BD48\n"));
+  // The checksum -crc: names, where it was written.
+  CliRun crc = RunCli(dir, {"-info", "-file:app.bin", "-input:bin", "-crc:stm32@8"});
+  EXPECT_EQ(crc.status, 0) << crc.err;
+  EXPECT_EQ(crc.out, Console("input\tapp.bin\tbin\t-\t8 bytes\t0x00000000\t0x00000007\n"
+                             "data\t0x00000000\t0x0000000B\t12\n"
+                             "image\t0x00000000\t0x0000000B\t12\n"
+                             "stm32\t0xFEFC54F9\n"));
+  CliRun missing = RunCli(dir, {"-info", "-file:none.hex", "-input:ihex"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+}
+
+// A checksum not written into the image is reported on standard error; the
+// array commands declare it beside the other constants.
+TEST_F(ImageCli, ChecksumReportedAndDeclared) {
+  CliRun c = RunCli(dir, {"-mhx2c", "-file:app.bin", "-input:bin", "-crc:crc32", "-spaces:0"});
+  EXPECT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(c.err, Console("tabulatrix-cli: crc32 0x9AE0DAAF\n"));
+  EXPECT_NE(c.out.find(Console("};\nconst unsigned long My_Array_crc = 0x9AE0DAAFUL;\n")), std::string::npos) << c.out;
+  CliRun pas = RunCli(dir, {"-mhx2pas", "-file:app.bin", "-input:bin", "-crc:sum16@8", "-spaces:0", "-array:T"});
+  EXPECT_EQ(pas.status, 0) << pas.err;
+  EXPECT_EQ(pas.err, "");
+  EXPECT_NE(pas.out.find(Console(");\nT_crc = $01A4;\n")), std::string::npos) << pas.out;
+  EXPECT_NE(pas.out.find("T : Array[1..10] of byte ="), std::string::npos);
+}
+
+// A record file is never appended to another: an existing file is refused
+// without -overwrite and keeps its bytes; with it, replaced.
+TEST_F(ImageCli, RecordFilesAreNotAppended) {
+  WriteFile(dir.Path("img.hex"), "old\n");
+  for (const char* format : {"-write:ihex", "-write:SREC"}) {
+    CliRun refused = RunCli(dir, {"-mhx2bin", "-file:boot.hex", "-input:ihex", format, "-out:img.hex"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, Console("tabulatrix-cli: img.hex: The file exists, and this output cannot be appended to it; "
+                                   "-overwrite replaces it.\n"));
+    EXPECT_EQ(ReadFile(dir.Path("img.hex")), "old\n");
+  }
+  CliRun replaced = RunCli(dir, {"-mhx2bin", "-file:boot.hex", "-input:ihex", "-write:ihex", "-out:img.hex", "-overwrite"});
+  EXPECT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_EQ(ReadFile(dir.Path("img.hex")),
+            ":020000040800F2\r\n:02000000AABB99\r\n:0400000508000131BD\r\n:00000001FF\r\n");
+  // The log's text is the file's: the console shows none for an image.
+  EXPECT_EQ(replaced.out, "");
+  CliRun fresh = RunCli(dir, {"-mhx2bin", "-file:boot.hex", "-input:ihex", "-write:srec", "-out:new.s37"});
+  EXPECT_EQ(fresh.status, 0) << fresh.err;
+  EXPECT_TRUE(ReadFile(dir.Path("new.s37")).starts_with("S00A00006E65772E733337"));
+}
+
+// Switches given with a command they do not apply to: one line, nothing
+// stored.
+TEST_F(ImageCli, SwitchesThatDoNotApply) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-file:app.bin", "-crc:crc32", "-bin2c"}, "-crc: does not apply to -bin2c: it is for the Mhx commands"},
+           {{"-file:app.bin", "-merge:bin,app.bin", "-overlap:later", "-bin2pas"},
+            "-merge: and -overlap: do not apply to -bin2pas: they are for the Mhx commands"},
+           {{"-file:boot.hex", "-write:ihex", "-mhx2c"}, "-write: does not apply to -mhx2c: it is for -mhx2bin"},
+           {{"-file:boot.hex", "-input:ihex", "-overwrite", "-info"},
+            "-out: and -overwrite do not apply to -info: they are for the commands that store a file"},
+           {{"-file:boot.hex", "-input:ihex", "-length", "-info"}, "-out: and -length do not apply to -info"},
+       }) {
+    std::vector<std::string> args = c.args;
+    args.push_back("-out:d.out");
+    CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, Console("tabulatrix-cli: " + c.err + ".\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
+  }
+}
+
+// Values refused before any input is read, and -values:'s record limit
+// after the load; no file is stored.
+TEST_F(ImageCli, BadValuesStoreNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"-write:elf"}, "'elf' is no image format; -write: takes bin, ihex or srec"},
+           {{"-overlap:first"}, "'first' is no overlap rule; -overlap: takes later"},
+           {{"-crc:sum8-be"}, "an 8-bit sum has no byte order; -crc: takes sum8, not sum8-be"},
+           {{"-write:ihex", "-values:256"}, "-values: takes 1 to 255 data bytes a record of Intel HEX, not 256"},
+           {{"-write:srec", "-values:251"}, "-values: takes 1 to 250 data bytes a record of S3, not 251"},
+       }) {
+    std::vector<std::string> args{"-mhx2bin", "-file:boot.hex", "-input:ihex", "-out:d.out"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, 1) << c.err;
+    EXPECT_EQ(run.err, Console("tabulatrix-cli: " + c.err + ".\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
+  }
+  // An input moved past the top fails as a load does.
+  CliRun past = RunCli(dir, {"-mhx2bin", "-file:boot.hex", "-input:ihex", "-merge:bin@0xFFFFFFFC,app.bin", "-out:d.out"});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.err, Console("Error while Load-MHX-File\n"
+                              "tabulatrix-cli: app.bin moved up by 0xFFFFFFFC would reach past 0xFFFFFFFF.\n"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
+}
+
+}  // namespace
