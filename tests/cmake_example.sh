@@ -50,6 +50,53 @@ cmake --build "$dir/pascal-build" > /dev/null
 inc=$(cat "$dir/pascal-build/where.txt")
 grep -q '^  Logo : Array\[1\.\.3\] of uint8 =' "$inc" && grep -q '^  Logo_length = 3;' "$inc" ||
   { echo "the Pascal include file $inc is not right" >&2; exit 1; }
+# An image from a bootloader in Intel HEX (its format from its name) and an
+# application merged after it, the CRC-32 at the end, written as Intel HEX;
+# an array of the same inputs with its checksum declared. srec_cat makes
+# the same image.
+mkdir "$dir/image"
+printf ':020000040800F2\n:04000000DEADBEEFC4\n:00000001FF\n' > "$dir/image/boot.hex"
+printf '\001\002\003\004' > "$dir/image/app.bin"
+cat > "$dir/image/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(Firmware C)
+find_package(Tabulatrix CONFIG REQUIRED)
+tabulatrix_add_image(firmware OUTPUT firmware.hex INPUT boot.hex MERGE bin@0x08000010,app.bin
+                     CRC crc32@0x08000014 WRITE ihex)
+add_executable(show_crc main.c)
+tabulatrix_add_array(show_crc INPUT boot.hex NAME Fw MERGE bin@0x08000010,app.bin CRC crc32)
+CMAKE
+cat > "$dir/image/main.c" <<'C'
+#include <stdio.h>
+#include "Fw.h"
+int main(void) {
+  printf("%lu %08lX %08lX\n", Fw_length, Fw_address, Fw_crc);
+  return 0;
+}
+C
+cmake -S "$dir/image" -B "$dir/image-build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" > /dev/null
+cmake --build "$dir/image-build" > /dev/null
+if command -v srec_cat > /dev/null; then
+  srec_cat "(" "$dir/image/boot.hex" -intel "$dir/image/app.bin" -binary -offset 0x08000010 ")" \
+    -fill 0xFF 0x08000000 0x08000014 -crc32-l-e 0x08000014 -o "$dir/want.hex" -intel
+  for hex in want:"$dir/want.hex" got:"$dir/image-build/firmware.hex"; do
+    srec_cat "${hex#*:}" -intel -fill 0xFF 0x08000000 0x08000018 -offset -0x08000000 -o "$dir/${hex%%:*}.bin" -binary
+  done
+  cmp -s "$dir/want.bin" "$dir/got.bin" || { echo "tabulatrix_add_image made another image" >&2; exit 1; }
+fi
+crc=$(python3 -c "import zlib; print('%08X' % zlib.crc32(bytes.fromhex('DEADBEEF' + 'FF' * 12 + '01020304')))")
+[ "$("$dir/image-build/show_crc")" = "20 08000000 $crc" ] ||
+  { echo "the array of merged inputs: $("$dir/image-build/show_crc"), expected 20 08000000 $crc" >&2; exit 1; }
+# A merged input that changes makes the image and the array again.
+if [ ${#generator[@]} -gt 0 ]; then
+  grep -q "no work to do" <<<"$(cmake --build "$dir/image-build")" || { echo "the image was made twice" >&2; exit 1; }
+fi
+sleep 1
+before=$(cat "$dir/image-build/firmware.hex")
+printf '\005\006\007\010' > "$dir/image/app.bin"
+cmake --build "$dir/image-build" > /dev/null
+[ "$(cat "$dir/image-build/firmware.hex")" != "$before" ] || { echo "a changed merge input made no new image" >&2; exit 1; }
+[ "$("$dir/image-build/show_crc")" != "20 08000000 $crc" ] || { echo "a changed merge input made no new array" >&2; exit 1; }
 # Names the compiler or another array would meet are refused when the
 # project is configured, one line each.
 refused() {
@@ -77,4 +124,6 @@ refused $'tabulatrix_add_array(app INPUT a.bin NAME Boot)\ntabulatrix_add_array(
 refused 'tabulatrix_add_array(app INPUT a.bin NAME int)' "NAME int is a keyword of C or C++"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME class)' "NAME class is a keyword of C or C++"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME Begin LANGUAGE PASCAL)' "NAME Begin is a reserved word of Pascal"
+refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE takes bin, ihex or srec, not elf"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME A MERGE a.bin)' "MERGE takes <format>[@<address>],<file>"
 echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option"

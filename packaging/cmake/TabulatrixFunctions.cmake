@@ -2,7 +2,19 @@
 #                      [FORMAT bin|mhx|srec|ihex] [LANGUAGE C|PASCAL]
 #                      [LITERAL] [STATIC] [ALIGN n] [SECTION s] [TYPE t]
 #                      [FILL n] [RANGE first,last] [VERIFY]
+#                      [MERGE <format>[@<address>],<file> ...]
+#                      [CRC <algorithm>[@<address>][,<first>]]
 #                      [OUTPUT_VARIABLE var])
+#
+# tabulatrix_add_image(<name> OUTPUT <file> INPUT <file> [FORMAT ...]
+#                      [MERGE <format>[@<address>],<file> ...]
+#                      [CRC <algorithm>[@<address>][,<first>]]
+#                      [WRITE bin|ihex|srec] [FILL n] [RANGE first,last]
+#                      [VERIFY] [OVERLAP later])
+#
+# Without FORMAT, the input's name says it: .hex, .ihx and .ihex are Intel
+# HEX; .s19, .s28, .s37, .srec, .mot and .sx S-records; .mhx the S1 and S2
+# records; anything else raw bytes (FORMAT bin).
 #
 # Embeds the file's bytes in <target>. For C the array is made into
 # <name>.c in the build tree, compiled as a source of <target>, and
@@ -20,11 +32,104 @@
 # checks and the command line are made from these rows.
 set(_TABULATRIX_SWITCH_OPTIONS
   LITERAL:flag:C STATIC:flag:C VERIFY:flag:records
-  ALIGN:value:C SECTION:value:C TYPE:value:all FILL:value:records RANGE:value:records)
+  ALIGN:value:C SECTION:value:C TYPE:value:all FILL:value:records RANGE:value:records CRC:value:records)
+
+# The format of an input whose call names none, from its name.
+function(_tabulatrix_format_of out file)
+  get_filename_component(ext "${file}" LAST_EXT)
+  string(TOLOWER "${ext}" ext)
+  if(ext MATCHES "^\\.(hex|ihx|ihex)$")
+    set(${out} ihex PARENT_SCOPE)
+  elseif(ext MATCHES "^\\.(s19|s28|s37|srec|mot|sx)$")
+    set(${out} srec PARENT_SCOPE)
+  elseif(ext STREQUAL ".mhx")
+    set(${out} mhx PARENT_SCOPE)
+  else()
+    set(${out} bin PARENT_SCOPE)
+  endif()
+endfunction()
+
+# -merge: switches of MERGE's values (<format>[@<address>],<file>), the
+# files made absolute from the calling folder, and those files for the
+# rebuild rule.
+function(_tabulatrix_merges args_out files_out caller)
+  set(args "")
+  set(files "")
+  foreach(merge ${ARGN})
+    string(FIND "${merge}" "," comma)
+    if(comma LESS 1)
+      message(FATAL_ERROR "${caller}: MERGE takes <format>[@<address>],<file>, not ${merge}")
+    endif()
+    string(SUBSTRING "${merge}" 0 ${comma} place)
+    math(EXPR from "${comma} + 1")
+    string(SUBSTRING "${merge}" ${from} -1 file)
+    string(REGEX REPLACE "@.*" "" format "${place}")
+    string(TOLOWER "${format}" format)
+    if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
+      message(FATAL_ERROR "${caller}: MERGE's format is bin, mhx, srec or ihex, not ${format}")
+    endif()
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND args "-merge:${place},${file}")
+    list(APPEND files "${file}")
+  endforeach()
+  set(${args_out} "${args}" PARENT_SCOPE)
+  set(${files_out} "${files}" PARENT_SCOPE)
+endfunction()
+
+function(tabulatrix_add_image name)
+  cmake_parse_arguments(PARSE_ARGV 1 TI "VERIFY" "OUTPUT;INPUT;FORMAT;CRC;WRITE;FILL;RANGE;OVERLAP" "MERGE")
+  set(caller "tabulatrix_add_image(${name})")
+  if(TI_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${caller}: unknown arguments ${TI_UNPARSED_ARGUMENTS}")
+  endif()
+  foreach(required OUTPUT INPUT)
+    if(NOT TI_${required})
+      message(FATAL_ERROR "${caller}: ${required} is required")
+    endif()
+  endforeach()
+  if(NOT TI_FORMAT)
+    _tabulatrix_format_of(TI_FORMAT "${TI_INPUT}")
+  endif()
+  string(TOLOWER "${TI_FORMAT}" format)
+  if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
+    message(FATAL_ERROR "${caller}: FORMAT takes bin, mhx, srec or ihex, not ${TI_FORMAT}")
+  endif()
+  if(TI_WRITE AND NOT TI_WRITE MATCHES "^(bin|ihex|srec)$")
+    message(FATAL_ERROR "${caller}: WRITE takes bin, ihex or srec, not ${TI_WRITE}")
+  endif()
+  if(TI_OVERLAP AND NOT TI_OVERLAP STREQUAL "later")
+    message(FATAL_ERROR "${caller}: OVERLAP takes later, not ${TI_OVERLAP}")
+  endif()
+  get_filename_component(input "${TI_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  get_filename_component(out "${TI_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+  _tabulatrix_merges(merge_args merge_files "${caller}" ${TI_MERGE})
+  set(args -mhx2bin "-file:${input}" "-input:${format}" "-out:${out}" -overwrite ${merge_args})
+  foreach(keyword CRC WRITE FILL RANGE OVERLAP)
+    string(TOLOWER "${keyword}" switch)
+    if(DEFINED TI_${keyword})
+      list(APPEND args "-${switch}:${TI_${keyword}}")
+    endif()
+  endforeach()
+  if(TI_VERIFY)
+    list(APPEND args -verify)
+  endif()
+  # The options as a file that changes only when they do.
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/images")
+  string(REPLACE ";" "\n" options "${args}")
+  file(CONFIGURE OUTPUT "${dir}/${name}.options" CONTENT "${options}\n" @ONLY)
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND Tabulatrix::cli ${args}
+    DEPENDS "${input}" ${merge_files} Tabulatrix::cli "$<TARGET_FILE:Tabulatrix::cli>" "${dir}/${name}.options"
+    COMMENT "Making the image ${TI_OUTPUT}"
+    VERBATIM)
+  add_custom_target(${name} ALL DEPENDS "${out}")
+endfunction()
 
 function(tabulatrix_add_array target)
   set(flags "")
   set(values INPUT NAME FORMAT LANGUAGE OUTPUT_VARIABLE)
+  set(lists MERGE)
   foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
     string(REPLACE ":" ";" row "${row}")
     list(GET row 0 keyword)
@@ -35,7 +140,7 @@ function(tabulatrix_add_array target)
       list(APPEND values ${keyword})
     endif()
   endforeach()
-  cmake_parse_arguments(PARSE_ARGV 1 TA "${flags}" "${values}" "")
+  cmake_parse_arguments(PARSE_ARGV 1 TA "${flags}" "${values}" "${lists}")
   if(TA_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tabulatrix_add_array: unknown arguments ${TA_UNPARSED_ARGUMENTS}")
   endif()
@@ -48,7 +153,7 @@ function(tabulatrix_add_array target)
     message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME ${TA_NAME} is no identifier")
   endif()
   if(NOT TA_FORMAT)
-    set(TA_FORMAT bin)
+    _tabulatrix_format_of(TA_FORMAT "${TA_INPUT}")
   endif()
   if(NOT TA_LANGUAGE)
     set(TA_LANGUAGE C)
@@ -96,6 +201,12 @@ function(tabulatrix_add_array target)
   if(NOT language MATCHES "^(C|PASCAL)$")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes C or PASCAL, not ${TA_LANGUAGE}")
   endif()
+  # Raw bytes with others merged, or a checksum, go through the record
+  # commands, which read them with -input:bin.
+  set(records FALSE)
+  if(NOT format STREQUAL "bin" OR TA_MERGE OR DEFINED TA_CRC)
+    set(records TRUE)
+  endif()
 
   # What the program would refuse at build time, refused now.
   foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
@@ -106,7 +217,7 @@ function(tabulatrix_add_array target)
       if(for STREQUAL "C" AND language STREQUAL "PASCAL")
         message(FATAL_ERROR "tabulatrix_add_array(${target}): ${keyword} is for C, not for Pascal")
       endif()
-      if(for STREQUAL "records" AND format STREQUAL "bin")
+      if(for STREQUAL "records" AND NOT records)
         message(FATAL_ERROR "tabulatrix_add_array(${target}): ${keyword} is for record files, not for FORMAT bin")
       endif()
     endif()
@@ -122,10 +233,11 @@ function(tabulatrix_add_array target)
     set(command_switch "pas")
   endif()
   set(args "-file:${input}" "-out:${out}" -overwrite "-array:${TA_NAME}" -spaces:2 -length)
-  if(format STREQUAL "bin")
+  _tabulatrix_merges(merge_args merge_files "tabulatrix_add_array(${target})" ${TA_MERGE})
+  if(NOT records)
     list(APPEND args "-bin2${command_switch}")
   else()
-    list(APPEND args "-mhx2${command_switch}" "-input:${format}" -address)
+    list(APPEND args "-mhx2${command_switch}" "-input:${format}" -address ${merge_args})
   endif()
   foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
     string(REPLACE ":" ";" row "${row}")
@@ -146,7 +258,7 @@ function(tabulatrix_add_array target)
   add_custom_command(
     OUTPUT "${out}"
     COMMAND Tabulatrix::cli ${args}
-    DEPENDS "${input}" Tabulatrix::cli "$<TARGET_FILE:Tabulatrix::cli>" "${dir}/${TA_NAME}.options"
+    DEPENDS "${input}" ${merge_files} Tabulatrix::cli "$<TARGET_FILE:Tabulatrix::cli>" "${dir}/${TA_NAME}.options"
     COMMENT "Embedding ${TA_INPUT} as ${TA_NAME}"
     VERBATIM)
 
@@ -188,8 +300,11 @@ function(tabulatrix_add_array target)
     set_source_files_properties("${out}" PROPERTIES HEADER_FILE_ONLY ON)
   else()
     set(body "extern const ${type} ${TA_NAME}[];\nextern const unsigned long ${TA_NAME}_length;\n")
-    if(NOT format STREQUAL "bin")
+    if(records)
       string(APPEND body "extern const unsigned long ${TA_NAME}_address;\n")
+    endif()
+    if(DEFINED TA_CRC)
+      string(APPEND body "extern const unsigned long ${TA_NAME}_crc;\n")
     endif()
     set(body "#ifdef __cplusplus\nextern \"C\" {\n#endif\n${body}#ifdef __cplusplus\n}\n#endif\n")
   endif()
