@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include "session/Help.h"
 #include "session/SwitchTable.h"
@@ -199,3 +200,42 @@ TEST(Switches, QuotedValueWithBlanksAroundIsTrimmed) {
 }
 
 }  // namespace
+
+// The man page's table of which switch applies to which command says what
+// the switch table says.
+TEST(Switches, TheManPagesTableIsTheTables) {
+  std::istringstream page(ReadFile(std::string(TABULATRIX_TEST_DATA) + "/../../packaging/tabulatrix-cli.1"));
+  std::string line;
+  while (std::getline(page, line) && line != ".TS") {
+  }
+  std::getline(page, line);  // the format
+  std::getline(page, line);  // the commands
+  std::vector<const CommandRow*> commands;
+  std::istringstream header(line);
+  for (std::string name; header >> name;) {
+    const CommandRow* found = nullptr;
+    for (const CommandRow* c : Commands())
+      if (c->switchText == "-" + name) found = c;
+    ASSERT_NE(found, nullptr) << name;
+    commands.push_back(found);
+  }
+  std::size_t rows = 0;
+  while (std::getline(page, line) && line != ".TE") {
+    std::istringstream cells(line);
+    std::string text;
+    cells >> text;
+    ASSERT_TRUE(text.starts_with("\\-")) << line;
+    text = "-" + text.substr(2);
+    const SwitchRow* row = nullptr;
+    for (const SwitchRow& r : Switches())
+      if (r.text == text) row = &r;
+    ASSERT_NE(row, nullptr) << text;
+    for (const CommandRow* c : commands) {
+      std::string cell;
+      cells >> cell;
+      EXPECT_EQ(cell == "yes", Applies(*row, *c)) << text << " with " << c->switchText;
+    }
+    ++rows;
+  }
+  EXPECT_GE(rows, 17u);
+}
