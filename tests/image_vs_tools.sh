@@ -5,7 +5,8 @@
 # also writes, Intel HEX and S-records read back by both tools, records at
 # their format's limit and across 64 KiB blocks.
 set -euo pipefail
-cli=$1
+cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 cd "$dir"
@@ -68,4 +69,27 @@ for line in open(sys.argv[1]):
     if t == 0 and a + n > 0x10000:
         sys.exit(1)
 PY
+# The README's bootloader-plus-application example, run as written, and the
+# srec_cat command it replaces: the same image.
+python3 - "$root/README.md" <<'PY' > blocks
+import re, sys
+text = open(sys.argv[1]).read()
+section = text[text.index("## From build to flash"):]
+section = section[:section.index("\n## ", 1)]
+blocks = re.findall(r"```sh\n(.*?)```", section, re.S)
+print("\0".join(blocks[:2]), end="")
+PY
+mkdir ours theirs
+head -c 8192 app.bin > ours/app.bin && cp ours/app.bin theirs/app.bin
+cp boot.hex ours/ && cp boot.hex theirs/
+python3 -c "import sys; b=open('blocks').read().split('\0'); open('ours.sh','w').write(b[0]); open('theirs.sh','w').write(b[1])"
+mkdir bin && ln -s "$cli" bin/tabulatrix-cli
+(cd ours && PATH="$dir/bin:$PATH" bash -e ../ours.sh > info.txt) || fail "the README's example"
+(cd theirs && bash -e ../theirs.sh) || fail "the README's srec_cat command"
+for side in ours theirs; do
+  srec_cat "$side/firmware.hex" -intel -offset -0x08000000 -o "$side.bin" -binary
+done
+cmp -s ours.bin theirs.bin || fail "the README's example makes another image than srec_cat"
+grep -q $'^image\t0x08000000\t0x08005FFF\t24576' ours/info.txt || fail "the README's memory map"
+echo "same image: the README's example and its srec_cat command"
 echo "all alike"
