@@ -60,7 +60,7 @@ for case in "ihex 255" "ihex 16" "srec 250" "srec 0" "srec 1"; do
   echo "read back alike: $case"
 done
 grep -q '^:0400000508000131BD' out.ihex || fail "no start record"
-srec_info out.srec | grep -q 'Execution Start Address: 08000131' || fail "no S7 start"
+grep -q 'Execution Start Address: 08000131' <<<"$(srec_info out.srec)" || fail "no S7 start"
 # No Intel HEX record crosses a 64 KiB block.
 python3 - out.ihex <<'PY' || fail "a record crosses a 64 KiB block"
 import sys
