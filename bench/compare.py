@@ -33,6 +33,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_CLI = os.path.join(HERE, "..", "build", "cli", "tabulatrix-cli")
@@ -309,6 +310,41 @@ def jobs_for(cli, workdir, inputs, quick):
             Tool("tabulatrix-cli", ours((path, switch, "-mhx2bin")), bytes_check(image32)),
             Tool("objcopy", f"objcopy -I {kind} -O binary --gap-fill 0xFF {q(path)} {q(out)}", bytes_check(image32)),
         ]))
+    # The image a firmware build ships: the binary at 0x08000000 as records,
+    # read back to compare (objcopy writes a file name in S0 and a 05
+    # record, so the texts differ); eight parts merged, with a CRC-32.
+    def read_back(kind, expected, base=0x08000000):
+        def check():
+            subprocess.run(["objcopy", "-I", kind, "-O", "binary", "--gap-fill", "0xff", out, tmp], check=True)
+            with open(tmp, "rb") as f:
+                return f.read() == expected
+        return check
+
+    for label, kind in (("Intel HEX", "ihex"), ("S-records", "srec")):
+        jobs.append((f"binary to {label}", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-input:bin@0x08000000", f"-write:{kind}", "-mhx2bin")),
+                 read_back(kind, bindata)),
+            Tool("objcopy", f"objcopy -I binary -O {kind} --change-addresses 0x08000000 {q(binfile)} {q(out)}",
+                 read_back(kind, bindata)),
+        ]))
+    part = len(bindata) // 8
+    parts = []
+    for i in range(8):
+        path = os.path.join(workdir, f"part{i}.bin")
+        with open(path, "wb") as f:
+            f.write(bindata[i * part:(i + 1) * part])
+        parts.append(path)
+    merges = [f"-merge:bin@{0x08000000 + i * part:#x},{q(parts[i])}" for i in range(1, 8)]
+    merged = bindata[:8 * part]
+    crc = zlib.crc32(merged).to_bytes(4, "little")
+    jobs.append(("merge 8 binaries", parts, [
+        Tool("tabulatrix-cli", ours([parts[0], "-input:bin@0x08000000", *merges, "-mhx2bin"]), bytes_check(merged)),
+    ]))
+    jobs.append(("merge 8 + crc32", parts, [
+        Tool("tabulatrix-cli", ours([parts[0], "-input:bin@0x08000000", *merges,
+                                     f"-crc:crc32@{0x08000000 + 8 * part:#x}", "-mhx2bin"]),
+             bytes_check(merged + crc)),
+    ]))
     jobs = [
         ("binary to C", binfile, [
             Tool("tabulatrix-cli", ours((binfile, "-bin2c")), bytes_check(bindata, False, exact)),
@@ -343,12 +379,13 @@ def measure(jobs, workdir, runs):
                 ok = False
             if tool is tools[0]:
                 shutil.copyfile(out, ref)
-        in_size = os.path.getsize(path)
+        paths = path if isinstance(path, list) else [path]
+        in_size = sum(os.path.getsize(p) for p in paths)
         out_size = os.path.getsize(ref)
-        # The floor: cat reading the input, and cat writing a file of the
+        # The floor: cat reading the inputs, and cat writing a file of the
         # output's size, each timed as a process of its own.
         floor = Tool("cat floor", None, None)
-        cat_read = f"cat {q(path)} >/dev/null"
+        cat_read = f"cat {' '.join(q(p) for p in paths)} >/dev/null"
         cat_write = f"cat {q(ref)} > {q(out)}"
         floor_peak = max(run_once(cat_read, [], workdir).peak_kib, run_once(cat_write, [out], workdir).peak_kib)
         for r in range(runs):
@@ -385,6 +422,27 @@ def report(results, quick, baseline_mib, image_sizes):
             vs_cat = f"{median(tool) / median(floor):6.1f}x" if tool is not floor else ""
             print(f"{name:<20} {tool.name:<20} {median(tool):9.3f} {peak_mib(tool):9.1f} {vs_best:>8} {vs_cat:>7}")
         if quick:
+            continue
+        ratio = median(ours) / median(floor)
+        used = peak_mib(ours) - baseline_mib
+        if name.startswith("merge"):
+            # The inputs and the image of their size.
+            limit = 2 * in_size / mib + 32
+            targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 1.5x)", ratio <= 1.5))
+            targets.append((f"{name}: memory {used:.0f} MiB above start-up <= inputs + image + 32 = {limit:.0f} MiB",
+                            used <= limit))
+            if name == "merge 8 + crc32":
+                plain = next(median(t[0]) for n, _, _, t, _ in results if n == "merge 8 binaries")
+                targets.append((f"{name}: {median(ours) / plain:.2f}x the merge alone (<= 1.1x)",
+                                median(ours) <= 1.1 * plain))
+            continue
+        if name in ("binary to Intel HEX", "binary to S-records"):
+            limit = 2 * in_size / mib + 32
+            targets.append((f"{name}: {median(best) / median(ours):.1f}x objcopy (>= 3x)",
+                            median(best) >= 3 * median(ours)))
+            targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 2x)", ratio <= 2))
+            targets.append((f"{name}: memory {used:.0f} MiB above start-up <= input + image + 32 = {limit:.0f} MiB",
+                            used <= limit))
             continue
         if not best or name.startswith("S1"):
             continue
