@@ -24,6 +24,11 @@ class ChunkWriter {
   char* Room(std::size_t n);
   void Commit(std::size_t n) { used_ += n; }
   void Put(std::string_view text);
+  // Text made elsewhere, handed on as it is after what is held.
+  void PutWhole(std::string_view text) {
+    Flush();
+    if (!text.empty()) sink_(text);
+  }
   void Blanks(std::size_t n);
   void Flush();
   std::size_t Chunk() const { return chunk_; }

@@ -164,6 +164,16 @@ Loaded LoadImage(const LoadRequest& request) {
   }
   owners.clear();
   const std::optional<AddressWindow>& window = request.records.window;
+  const std::uint8_t fill = request.records.fill;
+  if (parts.size() == 1 && !window && !parts[0].Empty()) {
+    // One input, moved: its own image is the image.
+    Loaded& one = parts[0].loaded;
+    one.facts.address = static_cast<std::uint64_t>(parts[0].first);
+    one.facts.fill = fill;
+    one.facts.whole = false;
+    one.notes = std::move(result.notes);
+    return std::move(one);
+  }
   if (window) {
     lowest = window->first;
     highest = window->last;
@@ -183,7 +193,6 @@ Loaded LoadImage(const LoadRequest& request) {
     refused.notes.lines.insert(refused.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
     return refused;
   }
-  const std::uint8_t fill = request.records.fill;
   try {
     if (size > SIZE_MAX) throw std::bad_alloc();
     result.bytes.Reallocate(static_cast<std::size_t>(size));

@@ -1,28 +1,22 @@
 #include "writers/RecordText.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/System.h"
 
 namespace {
 
-struct HexPairs {
-  char pairs[512];
-  HexPairs() {
-    const char* digits = "0123456789ABCDEF";
-    for (int b = 0; b < 256; ++b) {
-      pairs[2 * b] = digits[b >> 4];
-      pairs[2 * b + 1] = digits[b & 15];
-    }
-  }
-};
-const HexPairs kHex;
+// Data lines are made in blocks of about this many bytes; a text of fewer
+// than kParallelFrom bytes is made on the writing thread alone.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+constexpr std::uint64_t kParallelFrom = std::uint64_t{8} << 20;
 
 }  // namespace
-
-char* PutHexByte(char* p, std::uint8_t b) {
-  std::memcpy(p, kHex.pairs + 2 * b, 2);
-  return p + 2;
-}
 
 RecordText::RecordText(const Format& format, ImageView image, std::uint64_t first, const std::vector<AddressRange>& ranges,
                        std::size_t perRecord, unsigned width)
@@ -116,6 +110,45 @@ std::uint64_t RecordText::TextBytes(std::size_t first, std::size_t end, std::siz
   return total;
 }
 
+// The data lines [first, stop) of the text, in order, into `put`; `p` has
+// room for the longest line and its end.
+template <typename Room>
+void RecordText::PutData(std::size_t first, std::size_t stop, std::string_view lineEnd, Room&& room) const {
+  if (first >= stop) return;
+  auto piece = pieces_.begin() + (&PieceOf(first) - pieces_.data());
+  for (std::size_t line = first; line < stop; ++line) {
+    if (piece + 1 != pieces_.end() && line >= (piece + 1)->firstLine) ++piece;
+    char* p = room();
+    std::size_t n = PutDataLine(*piece, line - piece->firstLine, p);
+    std::memcpy(p + n, lineEnd.data(), lineEnd.size());
+    room.Commit(n + lineEnd.size());
+  }
+}
+
+namespace {
+
+// Room in the chunk writer, a line at a time.
+struct ChunkRoom {
+  ChunkWriter& out;
+  std::size_t room;
+  char* operator()() { return out.Room(room); }
+  void Commit(std::size_t n) { out.Commit(n); }
+};
+
+// Room in a block's own buffer.
+struct BlockRoom {
+  std::vector<char>& buffer;
+  std::size_t room;
+  std::size_t used = 0;
+  char* operator()() {
+    if (used + room > buffer.size()) buffer.resize(std::max(buffer.size() * 2, used + room));
+    return buffer.data() + used;
+  }
+  void Commit(std::size_t n) { used += n; }
+};
+
+}  // namespace
+
 void RecordText::Write(std::size_t first, std::size_t end, std::string_view lineEnd, ChunkWriter& out) const {
   end = std::min(end, Count());
   const std::size_t room = format_.recordLength(per_, width_) + 64 + lineEnd.size();
@@ -126,17 +159,89 @@ void RecordText::Write(std::size_t first, std::size_t end, std::string_view line
   };
   for (; i < end && i < head_.size(); ++i) plain(head_[i]);
   if (i < end && i < head_.size() + pieceLines_) {
-    std::size_t line = i - head_.size();
-    auto piece = pieces_.begin() + (&PieceOf(line) - pieces_.data());
+    const std::size_t from = i - head_.size();
     const std::size_t stop = std::min(end - head_.size(), pieceLines_);
-    for (; line < stop; ++line) {
-      if (piece + 1 != pieces_.end() && line >= (piece + 1)->firstLine) ++piece;
-      char* p = out.Room(room);
-      std::size_t n = PutDataLine(*piece, line - piece->firstLine, p);
-      std::memcpy(p + n, lineEnd.data(), lineEnd.size());
-      out.Commit(n + lineEnd.size());
+    const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / room);
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (std::uint64_t{stop - from} * room < kParallelFrom || cores < 2) {
+      PutData(from, stop, lineEnd, ChunkRoom{out, room});
+    } else {
+      WriteInBlocks(from, stop, perBlock, std::min(cores - 1, 4u), lineEnd, room, out);
     }
     i = head_.size() + stop;
   }
   for (; i < end; ++i) plain(tail_[i - head_.size() - pieceLines_]);
+}
+
+// Formatting costs about what writing does: the blocks are made on worker
+// threads, each into a buffer of a ring, and written in order by this one,
+// so that the two overlap. A failed write stops the workers before it is
+// reported.
+void RecordText::WriteInBlocks(std::size_t from, std::size_t stop, std::size_t perBlock, unsigned workers,
+                               std::string_view lineEnd, std::size_t room, ChunkWriter& out) const {
+  const std::size_t blocks = (stop - from + perBlock - 1) / perBlock;
+  const std::size_t ring = 2 * workers;
+  struct Slot {
+    std::vector<char> buffer;
+    std::size_t used = 0;
+    std::size_t block = SIZE_MAX;  // the block it holds, once made
+  };
+  std::vector<Slot> slots(ring);
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;      // the next block a worker takes
+  std::size_t written = 0;   // blocks written so far
+  bool stopping = false;
+  auto work = [&] {
+    sys::TakeNoSignals();
+    for (;;) {
+      std::size_t block;
+      {
+        std::unique_lock lock(mutex);
+        // A block's slot is free once the block `ring` before it is written.
+        changed.wait(lock, [&] { return stopping || next >= blocks || next < written + ring; });
+        if (stopping || next >= blocks) return;
+        block = next++;
+      }
+      Slot& slot = slots[block % ring];
+      BlockRoom into{slot.buffer, room};
+      const std::size_t a = from + block * perBlock;
+      PutData(a, std::min(stop, a + perBlock), lineEnd, into);
+      {
+        std::lock_guard lock(mutex);
+        slot.used = into.used;
+        slot.block = block;
+      }
+      changed.notify_all();
+    }
+  };
+  std::vector<std::thread> threads;
+  auto finish = [&] {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& t : threads) t.join();
+  };
+  try {
+    for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
+    for (std::size_t block = 0; block < blocks; ++block) {
+      Slot& slot = slots[block % ring];
+      {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slot.block == block; });
+      }
+      out.PutWhole(std::string_view(slot.buffer.data(), slot.used));
+      {
+        std::lock_guard lock(mutex);
+        ++written;
+      }
+      changed.notify_all();
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ class RecordText : public LineSource {
   // Line i of the data, written at p (room for the longest), its length.
   std::size_t PutDataLine(const Piece& piece, std::size_t local, char* p) const;
   std::string Line(std::size_t i) const;
+  template <typename Room>
+  void PutData(std::size_t first, std::size_t stop, std::string_view lineEnd, Room&& room) const;
+  void WriteInBlocks(std::size_t from, std::size_t stop, std::size_t perBlock, unsigned workers,
+                     std::string_view lineEnd, std::size_t room, ChunkWriter& out) const;
 
   const Format& format_;
   ImageView image_;
@@ -64,5 +69,20 @@ class RecordText : public LineSource {
   std::vector<std::string> head_, tail_;
 };
 
-// Two hexadecimal digits a byte, upper case, for the record writers.
-char* PutHexByte(char* p, std::uint8_t b);
+// Two hexadecimal digits a byte, upper case, for the record writers; inline,
+// as it runs twice for every byte of a record file.
+struct HexPairs {
+  char pairs[512];
+  constexpr HexPairs() : pairs() {
+    const char* digits = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b) {
+      pairs[2 * b] = digits[b >> 4];
+      pairs[2 * b + 1] = digits[b & 15];
+    }
+  }
+};
+inline constexpr HexPairs kHexPairs;
+inline char* PutHexByte(char* p, std::uint8_t b) {
+  std::memcpy(p, kHexPairs.pairs + 2 * b, 2);
+  return p + 2;
+}
