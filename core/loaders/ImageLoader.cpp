@@ -40,6 +40,15 @@ AddressRange Moved(AddressRange r, std::int64_t move) {
   return {static_cast<std::uint32_t>(r.first + move), static_cast<std::uint32_t>(r.last + move)};
 }
 
+// The window in an input's own addresses, before its move; none where the
+// input cannot reach it.
+std::optional<AddressWindow> OwnWindow(const AddressWindow& window, std::int64_t move) {
+  const std::int64_t first = std::max<std::int64_t>(std::int64_t{window.first} - move, 0);
+  const std::int64_t last = std::min<std::int64_t>(std::int64_t{window.last} - move, kTop);
+  if (first > last) return std::nullopt;
+  return AddressWindow{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)};
+}
+
 // Reads one input; false with the failure in `failed`.
 bool Read(const InputSpec& spec, const ImageOptions& records, Part& part, Loaded& failed) {
   part.name = spec.name;
@@ -49,12 +58,24 @@ bool Read(const InputSpec& spec, const ImageOptions& records, Part& part, Loaded
     options.window.reset();
     options.dataRanges = true;
     part.loaded = LoadMhxFile(spec.name, options);
+    // An input whose records lie too far apart to hold whole is read within
+    // the window, where one is given: what it sets there is then all that
+    // is checked against the other inputs.
+    if (part.loaded.tooLarge && records.window) {
+      options.window = OwnWindow(*records.window, spec.move);
+      if (options.window) {
+        part.loaded = LoadMhxFile(spec.name, options);
+        part.loaded.facts.whole = false;
+      }
+    }
   } else {
     part.loaded = LoadBinFile(spec.name);
     // A failed input of a record command fails as that command's do.
     if (!part.loaded.ok) part.loaded.lines = {std::string(kErrorLine)};
   }
   if (!part.loaded.ok) {
+    // Of several inputs, the one that failed is named.
+    if (part.loaded.notes.lines.empty()) part.loaded.notes.lines.push_back(spec.name + ": no data.");
     failed = std::move(part.loaded);
     return false;
   }
@@ -180,6 +201,7 @@ Loaded LoadImage(const LoadRequest& request) {
   }
   if (highest < lowest) {
     result.lines.emplace_back(kErrorLine);
+    result.notes.lines.push_back(request.inputs.size() == 1 ? only.name + ": no data." : "No input holds data.");
     return result;
   }
   const std::uint64_t size = static_cast<std::uint64_t>(highest - lowest) + 1;

@@ -34,6 +34,7 @@ struct Loaded {
   ImageFacts facts;
   std::vector<std::string> lines;
   Diagnostics notes;
+  bool tooLarge = false;  // refused for the memory its extent would take
 };
 
 // Loaders. An expected failure (missing file, no data, not enough memory

@@ -90,7 +90,10 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   if (std::string note = format->UnreadNote(extent == ImageBuilder::Outcome::NoData); !note.empty())
     result.notes.lines.push_back(fileName + ": " + note);
   if (extent == ImageBuilder::Outcome::NoData) return Fail(result);
-  if (extent == ImageBuilder::Outcome::TooLarge) return Fail(result, fileName, 0, TooLargeLine(builder));
+  if (extent == ImageBuilder::Outcome::TooLarge) {
+    result.tooLarge = true;
+    return Fail(result, fileName, 0, TooLargeLine(builder));
+  }
   if (scan.late == ScanResult::Late::BadField) {
     ConversionError error(scan.lateMessage);
     error.SetPlace(fileName + ":" + std::to_string(scan.lateLine));

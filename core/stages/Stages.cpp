@@ -5,6 +5,7 @@
 #include "base/Errors.h"
 #include "base/SwitchNames.h"
 #include "base/Text.h"
+#include "memory/MemoryGuard.h"
 #include "store/OutputStore.h"
 
 void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& request) {
@@ -17,6 +18,9 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
     throw ConversionError(what + ": FIRST " + HexText(first, 8) + " lies outside the image, " + HexText(imageFirst, 8) +
                           " to " + HexText(end - 1, 8));
   const std::uint64_t upTo = request.at.value_or(end);
+  if (upTo < first)
+    throw ConversionError(what + ": ADDRESS " + HexText(upTo, 8) + " lies below FIRST " + HexText(first, 8) +
+                          (request.first ? "" : ", the image's first address"));
   const std::uint64_t n = upTo - first;
   if (n % row.multiple != 0)
     throw ConversionError(what + " reads whole " + std::to_string(8 * row.multiple) + "-bit words: " +
@@ -32,6 +36,13 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
         throw ConversionError(what + ": the checksum at " + HexText(*request.at, 8) + " to " + HexText(last, 8) +
                               " lies outside the image " + HexText(imageFirst, 8) + " to " + HexText(end - 1, 8) +
                               " that -range: fixes");
+      // As large an image as a load would take, no larger.
+      try {
+        EnsureMemoryFor(last + 1 - imageFirst - bytes.size());
+      } catch (const OutOfMemoryError&) {
+        throw ConversionError(what + ": the image up to " + HexText(last, 8) + " would span " +
+                              std::to_string(last + 1 - imageFirst) + " bytes, more than the memory allows");
+      }
       try {
         if (last + 1 - imageFirst > SIZE_MAX) throw std::bad_alloc();
         bytes.Extend(static_cast<std::size_t>(last + 1 - imageFirst), facts.fill);

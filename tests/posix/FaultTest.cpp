@@ -216,6 +216,22 @@ TEST_F(Faults, SparseImageBeyondTheMemoryGuardIsRefusedBeforeItIsMade) {
                        limited);
   EXPECT_EQ(part.status, 0) << part.err;
   EXPECT_EQ(ReadFile(dir.Path("keep.bin")), "\x22" + std::string(255, '\xFF'));
+  // Merged or moved, an input too large to hold whole is read within the
+  // window too; a checksum that would grow the image past the memory is
+  // refused in one line.
+  WriteFile(dir.Path("two.bin"), "\x33\x44");
+  CliRun merged = RunCli(dir, {"-file:sparse.s37", "-input:srec@-0x100", "-merge:bin@0xFFFFFE02,two.bin",
+                               "-range:0xFFFFFE00,0xFFFFFE03", "-out:keep.bin", "-overwrite", "-mhx2bin"},
+                         limited);
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  EXPECT_EQ(ReadFile(dir.Path("keep.bin")), "\x22\xFF\x33\x44");
+  CliRun grown = RunCli(dir, {"-file:two.bin", "-input:bin", "-crc:crc32@0xFFFFFFF0", "-out:keep.bin", "-overwrite",
+                              "-mhx2bin"},
+                        limited);
+  EXPECT_EQ(grown.status, 1);
+  EXPECT_EQ(grown.err, "tabulatrix-cli: -crc:crc32: the image up to 0xFFFFFFF3 would span 4294967284 bytes, more than "
+                       "the memory allows.\n");
+  EXPECT_EQ(ReadFile(dir.Path("keep.bin")), "\x22\xFF\x33\x44");
 }
 #endif
 

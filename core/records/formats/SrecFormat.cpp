@@ -20,7 +20,9 @@ unsigned AddressBytes(char type, unsigned types) {
 }
 
 // A start record's address where its digits read (S9 with S1, S8 with S2,
-// S7 with S3): it is not checked, as it sets no byte.
+// S7 with S3): it is not checked, as it sets no byte. The end record every
+// file must have says 0 where its program names no start: that is none, so
+// that it neither moves below 0 nor hides the start of another input.
 bool StartAddress(std::string_view line, unsigned types, std::uint32_t& start) {
   if (line.size() < 4 || line[0] != 'S' || line[1] < '7' || line[1] > '9') return false;
   const unsigned addressBytes = AddressBytes(static_cast<char>('0' + ('9' + 1 - line[1])), types);
@@ -31,6 +33,7 @@ bool StartAddress(std::string_view line, unsigned types, std::uint32_t& start) {
     if (b > 0xFF) return false;
     address = address << 8 | b;
   }
+  if (address == 0) return false;
   start = address;
   return true;
 }

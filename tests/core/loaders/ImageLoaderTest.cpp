@@ -145,9 +145,22 @@ TEST_F(ImageLoader, StartOfOneInputOfSeveralAndTheWindow) {
   EXPECT_EQ(merged.facts.data, (std::vector<AddressRange>{{0x1010, 0x1011}, {0x2000, 0x2001}}));
 }
 
-// Failures fail as a record command's do: a missing input of several, and
-// inputs that hold no byte at all; -verify with nothing but raw bytes is a
-// mistake in the call.
+// An S-record end record at 0, which every file without an entry point
+// has, names no start: it moves down with its input and leaves the start to
+// an input that has one.
+TEST_F(ImageLoader, EndRecordAtZeroIsNoStart) {
+  WriteFile(dir.Path("nostart.s19"), S1(0x8000, "ns") + "S9030000FC\n");
+  Loaded down = With("srec@-0x1000").Load("nostart.s19");
+  ASSERT_TRUE(down.ok);
+  EXPECT_FALSE(down.facts.start);
+  Loaded merged = With("srec").Merge("srec", "start.s19").Load("nostart.s19");
+  ASSERT_TRUE(merged.ok);
+  EXPECT_EQ(merged.facts.start, 0x12u);
+}
+
+// Failures fail as a record command's do, naming the input of several that
+// failed: a missing one, one without data, and inputs that hold no byte at
+// all; -verify with nothing but raw bytes is a mistake in the call.
 TEST_F(ImageLoader, FailuresOfTheInputs) {
   Loaded missing = With("bin").Merge("srec", "none.s19").Load("abcd.bin");
   EXPECT_FALSE(missing.ok);
@@ -157,6 +170,10 @@ TEST_F(ImageLoader, FailuresOfTheInputs) {
   Loaded empty = With("bin@0x100").Merge("bin", "empty.bin").Load("empty.bin");
   EXPECT_FALSE(empty.ok);
   EXPECT_EQ(empty.lines, std::vector<std::string>{"Error while Load-MHX-File"});
+  EXPECT_EQ(empty.notes.lines, std::vector<std::string>{"No input holds data."});
+  Loaded noData = With("bin").Merge("ihex", "start.s19").Load("abcd.bin");
+  EXPECT_FALSE(noData.ok);
+  EXPECT_EQ(noData.notes.lines, std::vector<std::string>{dir.Path("start.s19") + ": no data."});
   EXPECT_THROW(With("bin").Set(kVerifySwitch).Load("abcd.bin"), ConversionError);
   EXPECT_NO_THROW(With("bin").Merge("srec", "start.s19").Set(kVerifySwitch).Load("abcd.bin"));
 }

@@ -60,7 +60,7 @@ TEST(ChecksumStage, Refusals) {
   Loaded8 windowed;
   windowed.facts.whole = true;
   EXPECT_THROW(windowed.Apply("crc32@0x1006"), ConversionError);  // 0x1006 to 0x1009
-  for (const char* crc : {"stm32@0x1006", "stm32,0x1001", "crc32,0xFFF", "crc32@0x1004,0x1005"}) {
+  for (const char* crc : {"stm32@0x1006", "stm32,0x1001", "crc32,0xFFF", "crc32@0x1004,0x1005", "sum8@0xFFF", "crc32@0"}) {
     Loaded8 image;
     EXPECT_THROW(image.Apply(crc), ConversionError) << crc;
     EXPECT_EQ(image.bytes.size(), 8u) << crc;
