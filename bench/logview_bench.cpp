@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     const DeclarationOptions options;
-    kCLanguage.render({state.ByteImage, state.Facts, 10, 16, state.ArrayName, options}, *state.OutputLines);
+    kCLanguage.render({state.ByteImage, state.Facts, 10, 16, state.ArrayName, options, state.Settings.OutputFile},
+                      *state.OutputLines);
     view.Clear();
     view.AppendAll(state.OutputLines);
     view.repaint();

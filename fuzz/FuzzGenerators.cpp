@@ -72,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.ArrayName = name;
     state.ByteImage.Assign({reinterpret_cast<const std::uint8_t*>(image.data()), image.size()});
     const DeclarationOptions options;
+    const std::string noFile;
     language->render({state.ByteImage, state.Facts, spaces > 0 ? static_cast<std::size_t>(spaces) : 0,
-                      perLine > 0 ? static_cast<std::size_t>(perLine) : 0, state.ArrayName, options},
+                      perLine > 0 ? static_cast<std::size_t>(perLine) : 0, state.ArrayName, options, noFile},
                      *state.OutputLines);
     // The value's prefix in the language's own form: what stands before
     // the digits of 0xAB.

@@ -2,9 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/System.h"
 
 namespace {
 
@@ -56,13 +61,41 @@ using Crc16CcittFalse = Crc<16, 0x1021, 0xFFFF, false, 0>;
 using Crc16Modbus = Crc<16, 0x8005, 0xFFFF, true, 0>;
 
 // zlib's CRC-32 takes lengths of an unsigned int: longer runs in parts.
-std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
+std::uint32_t Crc32Serial(const std::uint8_t* data, std::size_t n) {
   uLong c = crc32(0L, Z_NULL, 0);
   while (n > 0) {
     const auto part = static_cast<uInt>(n > UINT_MAX / 2 ? UINT_MAX / 2 : n);
     c = crc32(c, data, part);
     data += part;
     n -= part;
+  }
+  return static_cast<std::uint32_t>(c);
+}
+
+// A large image's CRC-32 in parts on the cores there are, joined with
+// zlib's crc32_combine: the checksum then costs a fraction of reading the
+// image. Parts stay below 1 GiB, which zlib's offsets hold everywhere.
+std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
+  constexpr std::size_t kParallelFrom = std::size_t{16} << 20;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (n < kParallelFrom || cores < 2) return Crc32Serial(data, n);
+  std::size_t parts = std::min<std::size_t>(cores, 8);
+  while (n / parts >= (std::size_t{1} << 30)) ++parts;
+  const std::size_t each = n / parts;
+  std::vector<std::uint32_t> crcs(parts);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < parts; ++i)
+    threads.emplace_back([&crcs, data, each, n, parts, i] {
+      sys::TakeNoSignals();
+      const std::size_t length = i + 1 == parts ? n - i * each : each;
+      crcs[i] = Crc32Serial(data + i * each, length);
+    });
+  crcs[0] = Crc32Serial(data, each);
+  for (std::thread& t : threads) t.join();
+  uLong c = crcs[0];
+  for (std::size_t i = 1; i < parts; ++i) {
+    const std::size_t length = i + 1 == parts ? n - i * each : each;
+    c = crc32_combine(c, crcs[i], static_cast<z_off_t>(length));
   }
   return static_cast<std::uint32_t>(c);
 }

@@ -54,3 +54,29 @@ TEST(Checksums, EveryByteValueCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+// CRC-32 a byte at a time, the textbook way, as the oracle.
+std::uint32_t TextbookCrc32(const std::vector<std::uint8_t>& data) {
+  std::uint32_t table[256];
+  for (std::uint32_t b = 0; b < 256; ++b) {
+    std::uint32_t c = b;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
+    table[b] = c;
+  }
+  std::uint32_t c = 0xFFFFFFFF;
+  for (std::uint8_t b : data) c = (c >> 8) ^ table[(c ^ b) & 0xFF];
+  return c ^ 0xFFFFFFFF;
+}
+
+// A large run is checked in parts on several threads, then joined: the
+// value is the one a single pass gives.
+TEST(Checksums, LargeRunsGiveOnePassValue) {
+  std::vector<std::uint8_t> run((std::size_t{40} << 20) + 13);
+  std::uint32_t x = 1;
+  for (std::uint8_t& b : run) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
+  EXPECT_EQ(FindChecksum("crc32")->compute(run.data(), run.size()), TextbookCrc32(run));
+}
+
+}  // namespace

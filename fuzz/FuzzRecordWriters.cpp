@@ -1,0 +1,90 @@
+// The record writers against the record readers: an image (its address,
+// its bytes in one or two ranges, a start address) written as Intel HEX or
+// S-records, at any record length, must read back, with every record
+// checked, to the same bytes, first address and start.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/Errors.h"
+#include "loaders/Loaders.h"
+#include "records/formats/Format.h"
+#include "stages/Stages.h"
+#include "writers/ImageWriter.h"
+
+namespace {
+
+const std::string& FilePath() {
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("fuzz-writers-" + std::to_string(std::random_device{}()) + ".txt"))
+          .string();
+  return path;
+}
+
+std::uint32_t Word(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 13) return 0;
+  const bool ihex = (data[0] & 1) == 0;
+  const std::uint32_t wanted = Word(data + 1);
+  const std::size_t perRecord = data[5];
+  const bool hasStart = data[6] & 1;
+  const std::uint32_t start = Word(data + 7);
+  const std::size_t cut = data[11];
+  std::vector<std::uint8_t> bytes(data + 13, data + size);
+  if (bytes.empty()) return 0;
+  // The image: the bytes, with a gap of fill bytes after the cut (none
+  // before the first byte: an image begins with data).
+  const std::size_t at = cut * bytes.size() / 256;
+  const std::size_t gap = at == 0 ? 0 : data[12] % 17;
+  std::vector<std::uint8_t> image(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+  image.insert(image.end(), gap, 0xFF);
+  image.insert(image.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+  const std::uint32_t first = static_cast<std::uint32_t>(std::min<std::uint64_t>(wanted, 0x100000000 - image.size()));
+  ImageFacts facts;
+  facts.address = first;
+  if (at > 0) facts.data.push_back({first, static_cast<std::uint32_t>(first + at - 1)});
+  facts.data.push_back({static_cast<std::uint32_t>(first + at + gap), static_cast<std::uint32_t>(first + image.size() - 1)});
+  if (hasStart) facts.start = start;
+  Bytes image_bytes;
+  image_bytes.Assign(image);
+  RenderRequest request;
+  request.perLine = perRecord;
+  request.outputFile = "fuzz.out";
+  TextLines text;
+  try {
+    Render({nullptr, ihex ? &kIhexWriter : &kSrecWriter}, image_bytes, facts, request, text);
+  } catch (const ConversionError&) {
+    // A record length beyond the format's: refused, as it must be.
+    const std::size_t most = ihex ? 255 : 254 - (std::max<std::uint64_t>(first + image.size() - 1, hasStart ? start : 0) <= 0xFFFF
+                                                     ? 2
+                                                     : std::max<std::uint64_t>(first + image.size() - 1, hasStart ? start : 0) <= 0xFFFFFF ? 3 : 4);
+    if (perRecord <= most) std::abort();
+    return 0;
+  }
+  {
+    std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
+    text.WriteText("\r\n", [&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
+  }
+  ImageOptions options;
+  options.format = FindFormat(ihex ? "ihex" : "srec");
+  options.verify = true;
+  const Loaded back = LoadMhxFile(FilePath(), options);
+  if (!back.ok || back.bytes.ToVector() != image || back.facts.address != first) std::abort();
+  // An S-record end record at 0 names no start.
+  const bool startKept = hasStart && (ihex || start != 0);
+  if (back.facts.start.has_value() != startKept || (startKept && *back.facts.start != start)) std::abort();
+  return 0;
+}
