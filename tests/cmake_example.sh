@@ -51,7 +51,8 @@ inc=$(cat "$dir/pascal-build/where.txt")
 grep -q '^  Logo : Array\[1\.\.3\] of uint8 =' "$inc" && grep -q '^  Logo_length = 3;' "$inc" ||
   { echo "the Pascal include file $inc is not right" >&2; exit 1; }
 # An image from a bootloader in Intel HEX (its format from its name) and an
-# application merged after it, the CRC-32 at the end, written as Intel HEX;
+# application merged after it, the CRC-32 at the end, written as Intel HEX
+# (the form from the output's name);
 # an array of the same inputs with its checksum declared. srec_cat makes
 # the same image.
 mkdir "$dir/image"
@@ -62,7 +63,7 @@ cmake_minimum_required(VERSION 3.20)
 project(Firmware C)
 find_package(Tabulatrix CONFIG REQUIRED)
 tabulatrix_add_image(firmware OUTPUT firmware.hex INPUT boot.hex MERGE bin@0x08000010,app.bin
-                     CRC crc32@0x08000014 WRITE ihex)
+                     CRC crc32@0x08000014)
 add_executable(show_crc main.c)
 tabulatrix_add_array(show_crc INPUT boot.hex NAME Fw MERGE bin@0x08000010,app.bin CRC crc32)
 CMAKE

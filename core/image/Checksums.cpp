@@ -6,6 +6,7 @@
 #include <array>
 #include <climits>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -84,12 +85,18 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
   const std::size_t each = n / parts;
   std::vector<std::uint32_t> crcs(parts);
   std::vector<std::thread> threads;
-  for (std::size_t i = 1; i < parts; ++i)
-    threads.emplace_back([&crcs, data, each, n, parts, i] {
-      sys::TakeNoSignals();
-      const std::size_t length = i + 1 == parts ? n - i * each : each;
-      crcs[i] = Crc32Serial(data + i * each, length);
-    });
+  try {
+    for (std::size_t i = 1; i < parts; ++i)
+      threads.emplace_back([&crcs, data, each, n, parts, i] {
+        sys::TakeNoSignals();
+        const std::size_t length = i + 1 == parts ? n - i * each : each;
+        crcs[i] = Crc32Serial(data + i * each, length);
+      });
+  } catch (const std::system_error&) {
+    // No thread to be had: one pass, once the started ones are done.
+    for (std::thread& t : threads) t.join();
+    return Crc32Serial(data, n);
+  }
   crcs[0] = Crc32Serial(data, each);
   for (std::thread& t : threads) t.join();
   uLong c = crcs[0];

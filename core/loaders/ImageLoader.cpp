@@ -27,7 +27,7 @@ Loaded Refused(const std::string& reason) {
 }
 
 // One input, read and moved to its place.
-struct Part {
+struct InputImage {
   Loaded loaded;
   std::string name;
   std::int64_t first = 0;  // the image's first address; empty: no bytes
@@ -50,59 +50,59 @@ std::optional<AddressWindow> OwnWindow(const AddressWindow& window, std::int64_t
 }
 
 // Reads one input; false with the failure in `failed`.
-bool Read(const InputSpec& spec, const ImageOptions& records, Part& part, Loaded& failed) {
-  part.name = spec.name;
-  if (spec.format) {
+bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part, Loaded& failed) {
+  part.name = named.name;
+  if (named.format) {
     ImageOptions options = records;
-    options.format = spec.format;
+    options.format = named.format;
     options.window.reset();
     options.dataRanges = true;
-    part.loaded = LoadMhxFile(spec.name, options);
+    part.loaded = LoadMhxFile(named.name, options);
     // An input whose records lie too far apart to hold whole is read within
     // the window, where one is given: what it sets there is then all that
     // is checked against the other inputs.
     if (part.loaded.tooLarge && records.window) {
-      options.window = OwnWindow(*records.window, spec.move);
+      options.window = OwnWindow(*records.window, named.move);
       if (options.window) {
-        part.loaded = LoadMhxFile(spec.name, options);
+        part.loaded = LoadMhxFile(named.name, options);
         part.loaded.facts.whole = false;
       }
     }
   } else {
-    part.loaded = LoadBinFile(spec.name);
+    part.loaded = LoadBinFile(named.name);
     // A failed input of a record command fails as that command's do.
     if (!part.loaded.ok) part.loaded.lines = {std::string(kErrorLine)};
   }
   if (!part.loaded.ok) {
     // Of several inputs, the one that failed is named.
-    if (part.loaded.notes.lines.empty()) part.loaded.notes.lines.push_back(spec.name + ": no data.");
+    if (part.loaded.notes.lines.empty()) part.loaded.notes.lines.push_back(named.name + ": no data.");
     failed = std::move(part.loaded);
     return false;
   }
   ImageFacts& facts = part.loaded.facts;
-  part.first = static_cast<std::int64_t>(facts.address) + spec.move;
+  part.first = static_cast<std::int64_t>(facts.address) + named.move;
   if (part.Empty()) return true;
   std::int64_t lowest = part.first, highest = part.Last();
   if (facts.start) {
-    lowest = std::min(lowest, static_cast<std::int64_t>(*facts.start) + spec.move);
-    highest = std::max(highest, static_cast<std::int64_t>(*facts.start) + spec.move);
+    lowest = std::min(lowest, static_cast<std::int64_t>(*facts.start) + named.move);
+    highest = std::max(highest, static_cast<std::int64_t>(*facts.start) + named.move);
   }
-  const std::string by = HexText(static_cast<std::uint64_t>(spec.move < 0 ? -spec.move : spec.move), 1);
+  const std::string by = HexText(static_cast<std::uint64_t>(named.move < 0 ? -named.move : named.move), 1);
   if (lowest < 0) {
-    failed = Refused(spec.name + " moved down by " + by + " would lie below address 0.");
+    failed = Refused(named.name + " moved down by " + by + " would lie below address 0.");
     return false;
   }
   if (highest > kTop) {
-    failed = Refused(spec.move ? spec.name + " moved up by " + by + " would reach past 0xFFFFFFFF."
-                               : spec.name + " holds more bytes than the addresses up to 0xFFFFFFFF.");
+    failed = Refused(named.move ? named.name + " moved up by " + by + " would reach past 0xFFFFFFFF."
+                               : named.name + " holds more bytes than the addresses up to 0xFFFFFFFF.");
     return false;
   }
-  if (spec.move) {
-    for (AddressRange& r : facts.data) r = Moved(r, spec.move);
-    if (facts.start) facts.start = static_cast<std::uint32_t>(*facts.start + spec.move);
+  if (named.move) {
+    for (AddressRange& r : facts.data) r = Moved(r, named.move);
+    if (facts.start) facts.start = static_cast<std::uint32_t>(*facts.start + named.move);
     facts.segmentStart.reset();
     for (InputAccount& input : facts.inputs)
-      if (input.range) input.range = Moved(*input.range, spec.move);
+      if (input.range) input.range = Moved(*input.range, named.move);
   }
   return true;
 }
@@ -110,9 +110,9 @@ bool Read(const InputSpec& spec, const ImageOptions& records, Part& part, Loaded
 // The first addresses that part `later` and an earlier one both set to
 // different bytes, as a refusal; none when all they share is equal. Takes
 // the later part's ranges as the owner of their addresses from then on.
-std::optional<std::string> Collide(const std::vector<Part>& parts, std::size_t later,
+std::optional<std::string> Collide(const std::vector<InputImage>& parts, std::size_t later,
                                    std::map<std::uint32_t, std::pair<std::uint32_t, std::size_t>>& owners, bool check) {
-  const Part& b = parts[later];
+  const InputImage& b = parts[later];
   for (const AddressRange& r : b.loaded.facts.data) {
     auto it = owners.upper_bound(r.first);
     if (it != owners.begin() && std::prev(it)->second.first >= r.first) --it;
@@ -120,7 +120,7 @@ std::optional<std::string> Collide(const std::vector<Part>& parts, std::size_t l
       const std::uint32_t first = it->first, last = it->second.first;
       const std::size_t owner = it->second.second;
       if (check) {
-        const Part& a = parts[owner];
+        const InputImage& a = parts[owner];
         const std::uint32_t lo = std::max(first, r.first), hi = std::min(last, r.last);
         const std::uint8_t* pa = a.loaded.bytes.data() + (lo - a.first);
         const std::uint8_t* pb = b.loaded.bytes.data() + (lo - b.first);
@@ -157,13 +157,13 @@ std::vector<AddressRange> Joined(std::vector<AddressRange> ranges) {
 }  // namespace
 
 Loaded LoadImage(const LoadRequest& request) {
-  const InputSpec& only = request.inputs.front();
+  const NamedInput& only = request.inputs.front();
   if (request.inputs.size() == 1 && only.format && only.move == 0) {
     ImageOptions options = request.records;
     options.format = only.format;
     return LoadMhxFile(only.name, options);
   }
-  std::vector<Part> parts(request.inputs.size());
+  std::vector<InputImage> parts(request.inputs.size());
   Loaded result;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!Read(request.inputs[i], request.records, parts[i], result)) return result;
@@ -227,7 +227,7 @@ Loaded LoadImage(const LoadRequest& request) {
   std::memset(image, fill, static_cast<std::size_t>(size));
   ImageFacts& facts = result.facts;
   std::vector<AddressRange> data;
-  for (Part& part : parts) {
+  for (InputImage& part : parts) {
     ImageFacts& own = part.loaded.facts;
     for (const AddressRange& r : own.data) {
       const std::int64_t first = std::max<std::int64_t>(r.first, lowest);

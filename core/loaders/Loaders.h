@@ -53,7 +53,7 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options);
 
 // One input of a record command: its file, its format (null: raw bytes),
 // and how far its addresses move (a raw file's lie from 0).
-struct InputSpec {
+struct NamedInput {
   std::string name;
   const FormatRow* format = nullptr;
   std::int64_t move = 0;
@@ -63,7 +63,7 @@ struct InputSpec {
 // image shaped by the record options (their format is ignored: each input
 // names its own).
 struct LoadRequest {
-  std::vector<InputSpec> inputs;
+  std::vector<NamedInput> inputs;
   ImageOptions records;
   // Where two inputs set one address to different bytes, the later wins
   // rather than the load failing.

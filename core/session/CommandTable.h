@@ -15,13 +15,13 @@ struct CommandRow {
   std::string_view description;  // its help line's words
   const Source* source;
   Target target;
-  // Added to the Part's five: its switch is offered with the added ones,
+  // Added to the first five: its switch is offered with the added ones,
   // and the window has no button for it.
   bool added = false;
   bool WritesArray() const { return target.language != nullptr; }
   // Whether it stores a file (an array or an image) rather than only
   // showing its text.
-  bool Stores() const { return target.language || target.writer->stores; }
+  bool Stores() const { return target.language || (target.writer && target.writer->stores); }
   bool WritesImage() const { return target.writer && target.writer->stores; }
 };
 

@@ -39,13 +39,13 @@ std::string InputNames() {
 
 // FORMAT[@ADDRESS] of -input: or -merge:: the format (null: raw bytes) and
 // the move (ADDRESS up, @-ADDRESS down).
-InputSpec Input(std::string_view text, std::string_view switchText) {
-  InputSpec spec;
+NamedInput Input(std::string_view text, std::string_view switchText) {
+  NamedInput named;
   const std::size_t at = text.find('@');
   const std::string name(TrimBlanks(text.substr(0, at)));
   if (LowerAscii(name) != kRawName) {
-    spec.format = FindFormat(name);
-    if (!spec.format)
+    named.format = FindFormat(name);
+    if (!named.format)
       throw ConversionError("'" + name + "' is not an input format; " + std::string(switchText) + " takes " + InputNames());
   }
   if (at != std::string_view::npos) {
@@ -53,9 +53,9 @@ InputSpec Input(std::string_view text, std::string_view switchText) {
     const bool down = !place.empty() && place.front() == '-';
     if (down) place.remove_prefix(1);
     const std::uint32_t by = Address(place, switchText);
-    spec.move = down ? -std::int64_t{by} : std::int64_t{by};
+    named.move = down ? -std::int64_t{by} : std::int64_t{by};
   }
-  return spec;
+  return named;
 }
 
 constexpr unsigned kKnown = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress;
@@ -70,8 +70,8 @@ bool IsTypeName(const std::string& text) {
 ImageOptions ParseRecordOptions(const SwitchTexts& switches) {
   ImageOptions options;
   if (const std::string* input = switches.Get(kInputSwitch.text)) {
-    const InputSpec spec = Input(*input, kInputSwitch.text);
-    if (spec.format) options.format = spec.format;
+    const NamedInput named = Input(*input, kInputSwitch.text);
+    if (named.format) options.format = named.format;
   }
   options.verify = switches.Has(kVerifySwitch.text);
   if (const std::string* text = switches.Get(kFillSwitch.text)) {
@@ -95,7 +95,7 @@ ImageOptions ParseRecordOptions(const SwitchTexts& switches) {
 LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& switches, const ImageOptions& records) {
   LoadRequest request;
   request.records = records;
-  InputSpec first;
+  NamedInput first;
   first.format = records.format;
   if (const std::string* input = switches.Get(kInputSwitch.text)) first = Input(*input, kInputSwitch.text);
   first.name = inputFile;
@@ -104,9 +104,9 @@ LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& sw
     const std::size_t comma = text.find(',');
     if (comma == std::string::npos || comma + 1 == text.size())
       throw ConversionError("'" + text + "' names no file; " + std::string(kMergeSwitch.text) + " takes FORMAT[@ADDRESS],NAME");
-    InputSpec spec = Input(std::string_view(text).substr(0, comma), kMergeSwitch.text);
-    spec.name = text.substr(comma + 1);
-    request.inputs.push_back(std::move(spec));
+    NamedInput named = Input(std::string_view(text).substr(0, comma), kMergeSwitch.text);
+    named.name = text.substr(comma + 1);
+    request.inputs.push_back(std::move(named));
   }
   if (const std::string* text = switches.Get(kOverlapSwitch.text)) {
     if (LowerAscii(*text) != "later")
@@ -115,7 +115,7 @@ LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& sw
   }
   if (records.verify) {
     bool anyRecords = false;
-    for (const InputSpec& spec : request.inputs) anyRecords = anyRecords || spec.format;
+    for (const NamedInput& named : request.inputs) anyRecords = anyRecords || named.format;
     if (!anyRecords)
       throw ConversionError(std::string(kVerifySwitch.text) + " does not apply to a binary input: it checks records");
   }

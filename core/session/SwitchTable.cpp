@@ -46,7 +46,7 @@ std::string WriteHelp() {
   return "The image as " + Joined(names, " or ") + " (default: bin)";
 }
 
-// The Part's rows before the commands, and the one after them.
+// The program's own rows before the commands, and the one after them.
 const SwitchRow kBefore[] = {
     {"-h", SwitchKind::Help, "", "This help menu"},
     {"-spaces:", SwitchKind::Value, "###", "Insert spaces at the beginning of each line",
@@ -68,7 +68,7 @@ const SwitchRow kClose{"-close", SwitchKind::Close, "", "Close the program when 
 
 }  // namespace
 
-// Added to the Part's table; tried after it, and none begins with a text
+// Added to the program's own table; tried after it, and none begins with a text
 // of it (nor any of it with one of these).
 const SwitchRow kInputSwitch{switches::kInput, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, InputHelp};
 const SwitchRow kVerifySwitch{"-verify", SwitchKind::Flag, "", "Check each record's length and checksum", nullptr, true, 0,

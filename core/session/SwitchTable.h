@@ -38,7 +38,7 @@ struct SwitchRow {
   // Where a Value or Flag goes: a field of the state; null: kept under the
   // switch's text (State::Switches) for the command to read.
   void (*apply)(State& state, const std::string& value) = nullptr;
-  // The commands it applies to, for the switches added to the Part's
+  // The commands it applies to, for the switches added to the program's own
   // table: those whose source reads records, and/or those whose language
   // takes this declaration (Language::takes). Neither: all.
   bool records = false;
@@ -64,7 +64,7 @@ extern const SwitchRow kLiteralSwitch, kStaticSwitch, kAlignSwitch, kSectionSwit
     kAddressSwitch;
 extern const SwitchRow kLongHelpSwitch, kVersionSwitch;
 
-// The switch table: the Part's rows (-h first, the commands from their
+// The switch table: the program's own rows (-h first, the commands from their
 // table between -array: and -close), then the added ones.
 const std::vector<SwitchRow>& Switches();
 // Adds a switch after the others (a build's own, or a test's), at start-up,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -82,6 +83,9 @@ std::size_t RecordText::LineLength(std::size_t i) const {
 
 std::size_t RecordText::Longest() const {
   std::size_t longest = pieceLines_ ? format_.recordLength(per_, width_) : 0;
+  // An 04 line is longer than a record of one byte.
+  if (format_.blockLine && std::any_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.block; }))
+    longest = std::max(longest, format_.blockLine(0).size());
   for (const std::string& line : head_) longest = std::max(longest, line.size());
   for (const std::string& line : tail_) longest = std::max(longest, line.size());
   return longest;
@@ -192,25 +196,35 @@ void RecordText::WriteInBlocks(std::size_t from, std::size_t stop, std::size_t p
   std::size_t next = 0;      // the next block a worker takes
   std::size_t written = 0;   // blocks written so far
   bool stopping = false;
+  std::exception_ptr failure;  // a worker's, such as no memory for its block
   auto work = [&] {
     sys::TakeNoSignals();
-    for (;;) {
-      std::size_t block;
-      {
-        std::unique_lock lock(mutex);
-        // A block's slot is free once the block `ring` before it is written.
-        changed.wait(lock, [&] { return stopping || next >= blocks || next < written + ring; });
-        if (stopping || next >= blocks) return;
-        block = next++;
+    try {
+      for (;;) {
+        std::size_t block;
+        {
+          std::unique_lock lock(mutex);
+          // A block's slot is free once the block `ring` before it is written.
+          changed.wait(lock, [&] { return stopping || next >= blocks || next < written + ring; });
+          if (stopping || next >= blocks) return;
+          block = next++;
+        }
+        Slot& slot = slots[block % ring];
+        BlockRoom into{slot.buffer, room};
+        const std::size_t a = from + block * perBlock;
+        PutData(a, std::min(stop, a + perBlock), lineEnd, into);
+        {
+          std::lock_guard lock(mutex);
+          slot.used = into.used;
+          slot.block = block;
+        }
+        changed.notify_all();
       }
-      Slot& slot = slots[block % ring];
-      BlockRoom into{slot.buffer, room};
-      const std::size_t a = from + block * perBlock;
-      PutData(a, std::min(stop, a + perBlock), lineEnd, into);
+    } catch (...) {
       {
         std::lock_guard lock(mutex);
-        slot.used = into.used;
-        slot.block = block;
+        if (!failure) failure = std::current_exception();
+        stopping = true;
       }
       changed.notify_all();
     }
@@ -230,7 +244,8 @@ void RecordText::WriteInBlocks(std::size_t from, std::size_t stop, std::size_t p
       Slot& slot = slots[block % ring];
       {
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slot.block == block; });
+        changed.wait(lock, [&] { return slot.block == block || failure; });
+        if (failure) std::rethrow_exception(failure);
       }
       out.PutWhole(std::string_view(slot.buffer.data(), slot.used));
       {

@@ -14,7 +14,8 @@
 #
 # Without FORMAT, the input's name says it: .hex, .ihx and .ihex are Intel
 # HEX; .s19, .s28, .s37, .srec, .mot and .sx S-records; .mhx the S1 and S2
-# records; anything else raw bytes (FORMAT bin).
+# records; anything else raw bytes (FORMAT bin). Without WRITE, the output's
+# name says it the same way.
 #
 # Embeds the file's bytes in <target>. For C the array is made into
 # <name>.c in the build tree, compiled as a source of <target>, and
@@ -94,10 +95,21 @@ function(tabulatrix_add_image name)
   if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
     message(FATAL_ERROR "${caller}: FORMAT takes bin, mhx, srec or ihex, not ${TI_FORMAT}")
   endif()
-  if(TI_WRITE AND NOT TI_WRITE MATCHES "^(bin|ihex|srec)$")
+  # Without WRITE, the output's name says it, as the input's says FORMAT.
+  if(NOT TI_WRITE)
+    _tabulatrix_format_of(TI_WRITE "${TI_OUTPUT}")
+    if(TI_WRITE STREQUAL "mhx")
+      set(TI_WRITE srec)
+    endif()
+  endif()
+  string(TOLOWER "${TI_WRITE}" TI_WRITE)
+  if(NOT TI_WRITE MATCHES "^(bin|ihex|srec)$")
     message(FATAL_ERROR "${caller}: WRITE takes bin, ihex or srec, not ${TI_WRITE}")
   endif()
-  if(TI_OVERLAP AND NOT TI_OVERLAP STREQUAL "later")
+  if(DEFINED TI_OVERLAP)
+    string(TOLOWER "${TI_OVERLAP}" TI_OVERLAP)
+  endif()
+  if(DEFINED TI_OVERLAP AND NOT TI_OVERLAP STREQUAL "later")
     message(FATAL_ERROR "${caller}: OVERLAP takes later, not ${TI_OVERLAP}")
   endif()
   get_filename_component(input "${TI_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")

@@ -686,7 +686,7 @@ class Form1Test : public QObject {
   }
 
   // A record's field that is no number: the message as ever, its file and
-  // line under it; the log keeps the Part's lines, no file named there.
+  // line under it; the log keeps its own lines, no file named there.
   void recordErrorsNameTheFileAndLine() {
     Harness h;
     h.Start();
@@ -695,7 +695,7 @@ class Form1Test : public QObject {
     QTest::mouseClick(h.form.Button_Mhx2c, Qt::LeftButton);
     QCOMPARE(h.errors, QStringList{"'$$4' is not a valid integer value."});
     QCOMPARE(h.files, QStringList{Path("bad.mhx") + ":2"});
-    // A missing input keeps the Part's line alone in the log.
+    // A missing input keeps its own line alone in the log.
     h.form.Edit_InputFile->setText(Path("none.bin"));
     QTest::mouseClick(h.form.Button_Bin2c, Qt::LeftButton);
     QCOMPARE(LogLines(h.form), QStringList{"Error while Load-Bin-File"});

@@ -183,7 +183,7 @@ TEST_F(Faults, GibibyteInputConvertsOrFailsClearly) {
 }
 
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer cannot start within an address space limit
-// A binary input larger than the memory the process may have: the Part's
+// A binary input larger than the memory the process may have: the loader's
 // line, and the cause beside it.
 TEST_F(Faults, BinaryInputBeyondMemoryNamesTheCause) {
   {

@@ -142,3 +142,33 @@ TEST(RecordWriters, ShownTextIsTheStoredText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text of many MiB is made on worker threads in blocks and written in
+// order: the same bytes as its lines one by one; a write that fails part
+// way is reported, the workers stopped.
+TEST(RecordWriters, LargeTextsInBlocksAsLineByLine) {
+  Image image(0x0800FF00, std::size_t{5} << 20);
+  RenderRequest request;
+  request.perLine = 16;
+  request.outputFile = "x.hex";
+  TextLines out;
+  ASSERT_TRUE(Render({nullptr, &kIhexWriter}, image.bytes, image.facts, request, out));
+  std::string written;
+  out.WriteText("\r\n", [&written](std::string_view chunk) { written += chunk; });
+  std::string oneByOne;
+  oneByOne.reserve(written.size());
+  for (std::size_t i = 0; i < out.Count(); ++i) oneByOne.append(out.Line(i)).append("\r\n");
+  EXPECT_EQ(written.size(), oneByOne.size());
+  EXPECT_TRUE(written == oneByOne);
+  std::size_t chunks = 0;
+  EXPECT_THROW(out.WriteText("\r\n",
+                             [&chunks](std::string_view) {
+                               if (++chunks == 3) throw std::runtime_error("disk full");
+                             }),
+               std::runtime_error);
+  EXPECT_EQ(chunks, 3u);
+}
+
+}  // namespace
