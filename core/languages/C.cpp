@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/SwitchNames.h"
 #include "base/Text.h"
+#include "languages/AsmTargets.h"
 #include "languages/Language.h"
 #include "listing/Listing.h"
 
@@ -57,6 +58,18 @@ void Render(const RenderInput& in, TextLines& out) {
   const std::string& name = in.name;
   // An empty array cannot be a string: it keeps the braces.
   const bool literal = options.literal && n > 0;
+  if (!options.asmTarget.empty()) {
+    // The assembler form is a form of its own: the string-literal one and
+    // static storage have no meaning there.
+    if (options.literal)
+      throw ConversionError(std::string(switches::kLiteral) + " and " + std::string(switches::kAsm) +
+                            " are two forms of the array; give one");
+    if (options.isStatic)
+      throw ConversionError(std::string(switches::kStatic) + " does not apply to " + std::string(switches::kAsm) +
+                            ": an assembler object is global");
+    RenderAsm(*FindAsmTarget(options.asmTarget), in, out);
+    return;
+  }
   const std::string type = options.type.empty() ? std::string(kCLanguage.defaultType) : options.type;
   if (options.literal && !IsCharacterType(type))
     throw ConversionError(std::string(switches::kLiteral) + " needs a character type such as uint8_t; '" + type +
@@ -105,4 +118,4 @@ void Render(const RenderInput& in, TextLines& out) {
 }  // namespace
 
 const Language kCLanguage{"c", ArrayStyle::C, "unsigned char",
-                          kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress, Render};
+                          kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm, Render};

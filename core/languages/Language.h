@@ -21,6 +21,7 @@ enum Declaration : unsigned {
   kType = 1 << 4,     // -type:
   kLength = 1 << 5,   // -length
   kAddress = 1 << 6,  // -address
+  kAsm = 1 << 7,      // -asm:
 };
 
 // The declaration switches, checked.
@@ -32,6 +33,7 @@ struct DeclarationOptions {
   std::string type;         // empty: the language's own
   bool length = false;
   bool address = false;
+  std::string asmTarget;    // empty: not the assembler form
   // The declaration switches of a language of a build's own, as given.
   std::map<std::string_view, std::string> added;
 };

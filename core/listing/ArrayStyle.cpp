@@ -50,6 +50,11 @@ const ArrayStyle& ArrayStyle::C() {
   return style;
 }
 
+const ArrayStyle& ArrayStyle::AsmAscii() {
+  static const ArrayStyle style({"", "", "", "", "", "", "\\", ".ascii \"", "\"", "\""}, true);
+  return style;
+}
+
 const ArrayStyle& ArrayStyle::CLiteral() {
   static const ArrayStyle style({"const unsigned char ", "[", "] =", "", "", "", "\\", "\"", "\"", "\";"}, true);
   return style;

@@ -15,6 +15,8 @@ class ArrayStyle {
   // C string-literal pieces, a value line each: "\ooo" escapes, which take
   // exactly three digits, so none runs into the next.
   static const ArrayStyle& CLiteral();
+  // GNU assembler .ascii pieces, a value line each, the same escapes.
+  static const ArrayStyle& AsmAscii();
 
   std::string_view headerBefore;  // before the name
   std::string_view headerAfter;   // between the name and n

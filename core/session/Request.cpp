@@ -6,6 +6,7 @@
 #include "base/SwitchNames.h"
 #include "base/IntParse.h"
 #include "base/Text.h"
+#include "languages/AsmTargets.h"
 #include "records/formats/Format.h"
 #include "session/SwitchTable.h"
 
@@ -58,7 +59,7 @@ NamedInput Input(std::string_view text, std::string_view switchText) {
   return named;
 }
 
-constexpr unsigned kKnown = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress;
+constexpr unsigned kKnown = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm;
 
 bool IsTypeName(const std::string& text) {
   static const std::regex name("[A-Za-z_][A-Za-z0-9_]*( +[A-Za-z_][A-Za-z0-9_]*)*");
@@ -173,6 +174,19 @@ const ImageWriter* ParseWriter(const SwitchTexts& switches, const ImageWriter* s
 DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
   DeclarationOptions options;
   options.literal = switches.Has(kLiteralSwitch.text);
+  if (const std::string* text = switches.Get(kAsmSwitch.text)) {
+    const AsmTarget* target = FindAsmTarget(*text);
+    if (!target) {
+      std::string list;
+      const auto targets = AsmTargets();
+      for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (i > 0) list += i + 1 == targets.size() ? " or " : ", ";
+        list += targets[i].name;
+      }
+      throw ConversionError("'" + *text + "' is no assembler target; " + std::string(kAsmSwitch.text) + " takes " + list);
+    }
+    options.asmTarget = std::string(target->name);
+  }
   options.isStatic = switches.Has(kStaticSwitch.text);
   options.length = switches.Has(kLengthSwitch.text);
   options.address = switches.Has(kAddressSwitch.text);

@@ -4,6 +4,7 @@
 
 #include "base/SwitchNames.h"
 #include "base/Text.h"
+#include "languages/AsmTargets.h"
 #include "languages/Language.h"
 #include "records/formats/Format.h"
 #include "writers/ImageWriter.h"
@@ -39,6 +40,12 @@ std::string InputHelp() {
 
 bool StoresAFile(const CommandRow& c) { return c.Stores(); }
 bool WritesAnImage(const CommandRow& c) { return c.WritesImage(); }
+
+std::string AsmHelp() {
+  std::vector<std::string> names;
+  for (const AsmTarget& target : AsmTargets()) names.emplace_back(target.name);
+  return "GNU assembler source for " + Joined(names, " or ") + " (C only)";
+}
 
 std::string WriteHelp() {
   std::vector<std::string> names;
@@ -87,7 +94,9 @@ const SwitchRow kWriteSwitch{switches::kWrite, SwitchKind::Value, "format", "", 
      nullptr, false, WritesAnImage};
 const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "C string-literal pieces, compiled far faster (C only)",
      nullptr, false, kLiteral, kDeclarationGroup};
-const SwitchRow kStaticSwitch{"-static", SwitchKind::Flag, "", "Static storage: the array stays within its file", nullptr,
+const SwitchRow kAsmSwitch{switches::kAsm, SwitchKind::Value, "target", "", nullptr, false, kAsm, kDeclarationGroup,
+     AsmHelp};
+const SwitchRow kStaticSwitch{switches::kStatic, SwitchKind::Flag, "", "Static storage: the array stays within its file", nullptr,
      false, kStatic, kDeclarationGroup};
 const SwitchRow kAlignSwitch{switches::kAlign, SwitchKind::Value, "###", "Align the array to ### bytes, a power of two", nullptr,
      false, kAlign, kDeclarationGroup};
@@ -106,7 +115,7 @@ const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "", "The progra
 namespace {
 
 const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kMergeSwitch,
-    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kLiteralSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
+    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kLiteralSwitch, &kAsmSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
 
 std::vector<SwitchRow>& Extra() {
   static std::vector<SwitchRow> extra;

@@ -60,7 +60,7 @@ struct SwitchRow {
 // The added switches, for the code that reads them.
 extern const SwitchRow kInputSwitch, kVerifySwitch, kFillSwitch, kRangeSwitch, kMergeSwitch, kOverlapSwitch,
     kChecksumSwitch, kWriteSwitch;
-extern const SwitchRow kLiteralSwitch, kStaticSwitch, kAlignSwitch, kSectionSwitch, kTypeSwitch, kLengthSwitch,
+extern const SwitchRow kLiteralSwitch, kAsmSwitch, kStaticSwitch, kAlignSwitch, kSectionSwitch, kTypeSwitch, kLengthSwitch,
     kAddressSwitch;
 extern const SwitchRow kLongHelpSwitch, kVersionSwitch;
 

@@ -147,6 +147,7 @@ TEST(Help, TheTextsWordForWord) {
                                 "",
                                 "Declarations of the array commands (C only: -literal to -section:):",
                                 "-literal       => C string-literal pieces, compiled far faster (C only)",
+                                "-asm:target    => GNU assembler source for elf32, elf64, coff32, coff64 or macho64 (C only)",
                                 "-static        => Static storage: the array stays within its file",
                                 "-align:###     => Align the array to ### bytes, a power of two",
                                 "-section:name  => Place the array in that linker section",
