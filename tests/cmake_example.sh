@@ -28,11 +28,42 @@ printf 'S1050200C0DE00\r\n' > "$dir/boot.mhx"
 cmake --build "$dir/build" > /dev/null
 got=$("$dir/build/show_boot")
 [ "$got" = "C0DE"$'\n'"00000200" ] || { echo "after the change: $got, expected C0DE at 00000200" >&2; exit 1; }
-# A changed option makes the array again too: braces instead of a string.
-sed -i 's/ LITERAL)/)/' "$dir/project/CMakeLists.txt"
-cmake --build "$dir/build" > /dev/null
-grep -q $'^  {\r$' "$dir/build/tabulatrix/show_boot/Boot.c" || { echo "the option change made no new array" >&2; exit 1; }
-[ "$("$dir/build/show_boot")" = "C0DE"$'\n'"00000200" ] || { echo "after the option change: wrong bytes" >&2; exit 1; }
+# The fastest form by itself here: the assembler's.
+[ -f "$dir/build/tabulatrix/show_boot/Boot.s" ] || { echo "GCC on ELF took no assembler form" >&2; exit 1; }
+# A changed option makes the array again too: each FORM, the same bytes.
+for form in braces literal asm; do
+  cmake -S "$dir/project" -B "$dir/build" -DBOOT_FORM=$form > /dev/null
+  cmake --build "$dir/build" > /dev/null
+  [ "$("$dir/build/show_boot")" = "C0DE"$'\n'"00000200" ] || { echo "FORM $form: wrong bytes" >&2; exit 1; }
+done
+grep -q '^  \.ascii "\\300\\336"' "$dir/build/tabulatrix/show_boot/Boot.s" || { echo "FORM asm made no .ascii" >&2; exit 1; }
+
+# A C++ project, the array made in a subdirectory: the assembler form is
+# enabled there, and C++ reads the same bytes through the header.
+mkdir -p "$dir/cxx/sub"
+cp "$root/examples/boot.mhx" "$dir/cxx/boot.mhx"
+cat > "$dir/cxx/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(CxxOnly CXX)
+find_package(Tabulatrix CONFIG REQUIRED)
+add_subdirectory(sub)
+CMAKE
+cat > "$dir/cxx/sub/CMakeLists.txt" <<'CMAKE'
+add_executable(show main.cpp)
+tabulatrix_add_array(show INPUT ../boot.mhx NAME Boot LENGTH)
+CMAKE
+sed -i 's/ LENGTH)/)/' "$dir/cxx/sub/CMakeLists.txt"
+cat > "$dir/cxx/sub/main.cpp" <<'CPP'
+#include <cstdio>
+#include "Boot.h"
+int main() {
+  for (unsigned long i = 0; i < Boot_length; ++i) std::printf("%02X", Boot[i]);
+  std::printf("\n%08lX\n", Boot_address);
+}
+CPP
+cmake -S "$dir/cxx" -B "$dir/cxx-build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" -DCMAKE_EXE_LINKER_FLAGS=-Wl,--fatal-warnings > /dev/null
+cmake --build "$dir/cxx-build" > /dev/null
+[ "$("$dir/cxx-build/sub/show")" = "$want"$'\n'"00000100" ] || { echo "C++ read other bytes: $("$dir/cxx-build/sub/show")" >&2; exit 1; }
 # Pascal, which CMake does not compile: the include file, its path in a
 # variable.
 mkdir "$dir/pascal"
@@ -126,5 +157,57 @@ refused 'tabulatrix_add_array(app INPUT a.bin NAME int)' "NAME int is a keyword 
 refused 'tabulatrix_add_array(app INPUT a.bin NAME class)' "NAME class is a keyword of C or C++"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME Begin LANGUAGE PASCAL)' "NAME Begin is a reserved word of Pascal"
 refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE takes bin, ihex or srec, not elf"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm STATIC)' "STATIC takes FORM literal or braces"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm LITERAL)' "LITERAL is FORM literal"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A MERGE a.bin)' "MERGE takes <format>[@<address>],<file>"
-echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option"
+# FORM literal where C is not enabled: refused, naming FORM asm.
+mkdir "$dir/cxx-literal"
+printf '\001' > "$dir/cxx-literal/a.bin"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(L CXX)\nfind_package(Tabulatrix CONFIG REQUIRED)\nadd_library(l STATIC)\ntabulatrix_add_array(l INPUT a.bin NAME A FORM literal)\n' \
+  > "$dir/cxx-literal/CMakeLists.txt"
+if out=$(cmake -S "$dir/cxx-literal" -B "$dir/cxx-literal/build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" 2>&1); then
+  echo "FORM literal configured in a C++ project" >&2; exit 1
+fi
+grep -q "take FORM asm" <<<"$out" || { echo "FORM literal in C++: $out" >&2; exit 1; }
+
+# A hard-float Cortex-M4 program whose CPU flags are set for C alone, in
+# its toolchain file: the array's object is assembled with them and the
+# program links without a warning.
+if command -v arm-none-eabi-gcc > /dev/null; then
+  mkdir "$dir/m4"
+  cp "$root/examples/boot.mhx" "$dir/m4/boot.mhx"
+  cat > "$dir/m4/toolchain.cmake" <<'CMAKE'
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_C_COMPILER arm-none-eabi-gcc)
+set(CMAKE_C_FLAGS_INIT "-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d16")
+# The toolchain's own start files carry no stack note: the stack is said
+# to be not executable, so that only a warning of ours would remain.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "--specs=nosys.specs -Wl,-z,noexecstack -Wl,--fatal-warnings")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+CMAKE
+  cat > "$dir/m4/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(M4 C)
+find_package(Tabulatrix CONFIG REQUIRED)
+add_executable(m4 main.c)
+tabulatrix_add_array(m4 INPUT boot.mhx NAME Boot)
+CMAKE
+  cat > "$dir/m4/main.c" <<'C'
+#include "Boot.h"
+volatile float scale = 1.5f;
+int main(void) {
+  unsigned long sum = 0;
+  for (unsigned long i = 0; i < Boot_length; ++i) sum += Boot[i];
+  return (int)(sum * scale) + (int)Boot_address;
+}
+C
+  cmake -S "$dir/m4" -B "$dir/m4-build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$dir/m4/toolchain.cmake" > /dev/null
+  if ! log=$(cmake --build "$dir/m4-build" 2>&1); then echo "the Cortex-M4 program: $log" >&2; exit 1; fi
+  attributes=$(arm-none-eabi-readelf -A "$(find "$dir/m4-build" -name 'Boot.s.o*' | head -1)")
+  grep -q 'Tag_CPU_arch: v7E-M' <<<"$attributes" && grep -q 'Tag_FP_arch: VFPv4-D16' <<<"$attributes" ||
+    { echo "the array's object was not assembled with the C flags: $attributes" >&2; exit 1; }
+fi
+echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option, each FORM;"
+echo "C++ alone from a subdirectory; a hard-float Cortex-M4 program; images and checksums"

@@ -1,5 +1,6 @@
 # tabulatrix_add_array(<target> INPUT <file> NAME <name>
 #                      [FORMAT bin|mhx|srec|ihex] [LANGUAGE C|PASCAL]
+#                      [FORM asm|literal|braces]
 #                      [LITERAL] [STATIC] [ALIGN n] [SECTION s] [TYPE t]
 #                      [FILL n] [RANGE first,last] [VERIFY]
 #                      [MERGE <format>[@<address>],<file> ...]
@@ -32,7 +33,7 @@
 # for C (C only), records (record files only) or all. The parsing, the
 # checks and the command line are made from these rows.
 set(_TABULATRIX_SWITCH_OPTIONS
-  LITERAL:flag:C STATIC:flag:C VERIFY:flag:records
+  STATIC:flag:C VERIFY:flag:records
   ALIGN:value:C SECTION:value:C TYPE:value:all FILL:value:records RANGE:value:records CRC:value:records)
 
 # The format of an input whose call names none, from its name.
@@ -138,9 +139,105 @@ function(tabulatrix_add_image name)
   add_custom_target(${name} ALL DEPENDS "${out}")
 endfunction()
 
-function(tabulatrix_add_array target)
-  set(flags "")
-  set(values INPUT NAME FORMAT LANGUAGE OUTPUT_VARIABLE)
+# The -asm: target of the toolchain: the object format from CMake's own
+# variables, the width of unsigned long from CMake's type-size check, which
+# works in cross builds too.
+function(_tabulatrix_asm_target out)
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if("C" IN_LIST languages)
+    set(lang C)
+  else()
+    set(lang CXX)
+  endif()
+  include(CheckTypeSize)
+  check_type_size("long" TABULATRIX_SIZEOF_LONG LANGUAGE ${lang})
+  if(APPLE OR CMAKE_EXECUTABLE_FORMAT STREQUAL "MACHO")
+    set(target macho64)
+  elseif(MINGW OR WIN32)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(target coff64)
+    else()
+      set(target coff32)
+    endif()
+  elseif(TABULATRIX_SIZEOF_LONG EQUAL 8)
+    set(target elf64)
+  else()
+    set(target elf32)
+  endif()
+  set(${out} ${target} PARENT_SCOPE)
+endfunction()
+
+# The form of C array the compiler takes fastest: the assembler form where
+# the compiler driver is GCC or Clang (not clang-cl) for ELF, Mach-O or
+# MinGW; the brace list otherwise. An option only another form has (STATIC)
+# picks that form. Sets <out> to asm, literal or braces.
+function(_tabulatrix_form_of out)
+  cmake_parse_arguments(PARSE_ARGV 1 TF "LITERAL;STATIC" "FORM;LANGUAGE" "")
+  if(TF_LITERAL AND NOT TF_FORM)
+    set(TF_FORM literal)
+  endif()
+  if(TF_FORM)
+    string(TOLOWER "${TF_FORM}" form)
+  elseif(TF_STATIC)
+    set(form braces)
+  else()
+    set(form braces)
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    if("C" IN_LIST languages)
+      set(lang C)
+    else()
+      set(lang CXX)
+    endif()
+    if(CMAKE_${lang}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$"
+       AND NOT CMAKE_${lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC"
+       AND (CMAKE_EXECUTABLE_FORMAT MATCHES "^(ELF|MACHO)$" OR APPLE OR MINGW))
+      set(form asm)
+    endif()
+  endif()
+  string(TOUPPER "${TF_LANGUAGE}" language)
+  if(language STREQUAL "PASCAL")
+    set(form pascal)
+  endif()
+  set(${out} "${form}" PARENT_SCOPE)
+endfunction()
+
+# The assembler the form needs: the project's own compiler driver, with its
+# C (or, in a C++ project, C++) flags, so that the object carries the
+# program's CPU and float ABI. A macro: CMake takes enable_language only at
+# directory scope.
+macro(_tabulatrix_enable_asm)
+  get_property(_tabulatrix_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if(NOT "ASM" IN_LIST _tabulatrix_languages)
+    if("C" IN_LIST _tabulatrix_languages)
+      set(_tabulatrix_driver C)
+    else()
+      set(_tabulatrix_driver CXX)
+    endif()
+    set(CMAKE_ASM_COMPILER "${CMAKE_${_tabulatrix_driver}_COMPILER}")
+    if(CMAKE_${_tabulatrix_driver}_COMPILER_TARGET)
+      set(CMAKE_ASM_COMPILER_TARGET "${CMAKE_${_tabulatrix_driver}_COMPILER_TARGET}")
+    endif()
+    set(CMAKE_ASM_FLAGS_INIT "${CMAKE_${_tabulatrix_driver}_FLAGS}")
+    enable_language(ASM)
+    unset(_tabulatrix_driver)
+  endif()
+  unset(_tabulatrix_languages)
+endmacro()
+
+# tabulatrix_add_array is a macro, so that the assembler can be enabled in
+# the caller's directory; the work is a function's.
+macro(tabulatrix_add_array target)
+  _tabulatrix_form_of(_tabulatrix_form ${ARGN})
+  if(_tabulatrix_form STREQUAL "asm")
+    _tabulatrix_enable_asm()
+  endif()
+  _tabulatrix_add_array(${target} ${ARGN} _FORM ${_tabulatrix_form})
+  unset(_tabulatrix_form)
+endmacro()
+
+function(_tabulatrix_add_array target)
+  set(flags LITERAL)
+  set(values INPUT NAME FORMAT LANGUAGE OUTPUT_VARIABLE FORM _FORM)
   set(lists MERGE)
   foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
     string(REPLACE ":" ";" row "${row}")
@@ -213,6 +310,24 @@ function(tabulatrix_add_array target)
   if(NOT language MATCHES "^(C|PASCAL)$")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes C or PASCAL, not ${TA_LANGUAGE}")
   endif()
+  set(form "${TA__FORM}")
+  if(language STREQUAL "C" AND NOT form MATCHES "^(asm|literal|braces)$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM takes asm, literal or braces, not ${TA_FORM}")
+  endif()
+  if(language STREQUAL "PASCAL" AND (DEFINED TA_FORM OR TA_LITERAL))
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM and LITERAL are for C, not for Pascal")
+  endif()
+  if(TA_LITERAL AND NOT form STREQUAL "literal")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): LITERAL is FORM literal; give one of them")
+  endif()
+  if(TA_STATIC AND form STREQUAL "asm")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): STATIC takes FORM literal or braces; an assembler object is global")
+  endif()
+  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+  if(form MATCHES "^(literal|braces)$" AND NOT "C" IN_LIST languages)
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM ${form} is C; add C to the project's languages, "
+                        "or take FORM asm, which serves C++ alone")
+  endif()
   # Raw bytes with others merged, or a checksum, go through the record
   # commands, which read them with -input:bin.
   set(records FALSE)
@@ -237,7 +352,11 @@ function(tabulatrix_add_array target)
 
   get_filename_component(input "${TA_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/${target}")
-  if(language STREQUAL "C")
+  if(form STREQUAL "asm")
+    # Assembled as it is, not preprocessed: a .s file.
+    set(out "${dir}/${TA_NAME}.s")
+    set(command_switch "c")
+  elseif(language STREQUAL "C")
     set(out "${dir}/${TA_NAME}.c")
     set(command_switch "c")
   else()
@@ -250,6 +369,13 @@ function(tabulatrix_add_array target)
     list(APPEND args "-bin2${command_switch}")
   else()
     list(APPEND args "-mhx2${command_switch}" "-input:${format}" -address ${merge_args})
+  endif()
+  if(form STREQUAL "asm")
+    _tabulatrix_asm_target(asm_target)
+    # Pieces of 1024 bytes, the most the form takes.
+    list(APPEND args "-asm:${asm_target}" -values:1024)
+  elseif(form STREQUAL "literal")
+    list(APPEND args -literal)
   endif()
   foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
     string(REPLACE ":" ";" row "${row}")
@@ -287,10 +413,6 @@ function(tabulatrix_add_array target)
     return()
   endif()
 
-  get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-  if(NOT "C" IN_LIST languages)
-    message(FATAL_ERROR "tabulatrix_add_array(${target}): the array is C; add C to the project's languages")
-  endif()
   if(TA_TYPE)
     set(type "${TA_TYPE}")
   else()
@@ -305,20 +427,29 @@ function(tabulatrix_add_array target)
   if(TA_STATIC)
     # Static objects are seen only by their own unit: the header is it.
     set(body "#include \"${TA_NAME}.c\"\n")
-    if(TA_LITERAL)
+    if(form STREQUAL "literal")
       # A string that fills its array exactly is C only.
       set(body "#ifdef __cplusplus\n#error \"${TA_NAME}.h holds C string-literal data: include it from C\"\n#endif\n${body}")
     endif()
     set_source_files_properties("${out}" PROPERTIES HEADER_FILE_ONLY ON)
   else()
-    set(body "extern const ${type} ${TA_NAME}[];\nextern const unsigned long ${TA_NAME}_length;\n")
+    # Each object declared extern "C" on its own: in C++ a const inside an
+    # extern "C" block without extern would be a definition of internal
+    # linkage. Without a bound, so that an empty image is declared too.
+    set(objects "const ${type} ${TA_NAME}[]" "const unsigned long ${TA_NAME}_length")
     if(records)
-      string(APPEND body "extern const unsigned long ${TA_NAME}_address;\n")
+      list(APPEND objects "const unsigned long ${TA_NAME}_address")
     endif()
     if(DEFINED TA_CRC)
-      string(APPEND body "extern const unsigned long ${TA_NAME}_crc;\n")
+      list(APPEND objects "const unsigned long ${TA_NAME}_crc")
     endif()
-    set(body "#ifdef __cplusplus\nextern \"C\" {\n#endif\n${body}#ifdef __cplusplus\n}\n#endif\n")
+    set(cxx "")
+    set(c "")
+    foreach(object ${objects})
+      string(APPEND cxx "extern \"C\" ${object};\n")
+      string(APPEND c "extern ${object};\n")
+    endforeach()
+    set(body "#ifdef __cplusplus\n${cxx}#else\n${c}#endif\n")
   endif()
   file(CONFIGURE OUTPUT "${dir}/${TA_NAME}.h"
        CONTENT "/* Made by tabulatrix_add_array from ${TA_INPUT}. */\n#ifndef ${guard}\n#define ${guard}\n${includes}${body}#endif\n"
