@@ -140,40 +140,65 @@ def literal_check(out, expected):
 
 # ---------------------------------------------------------------- compiling
 
+def asm_check(out, expected):
+    """The assembler text's .ascii pieces carry the bytes."""
+    def check():
+        with open(out, "rb") as f:
+            text = f.read()
+        pieces = re.findall(rb'\.ascii "((?:\\[0-7]{3})*)"', text)
+        data = bytes(int(p[i + 1:i + 4], 8) for p in pieces for i in range(0, len(p), 4))
+        return data == expected
+    return check
+
+
 def compile_rows(cli, workdir, size):
-    """gcc -c -O2 on the C text of one image of `size` random bytes, in three
-    forms: xxd -i's, Bin2c's default and -literal. Returns [(form, Run)]."""
+    """The user's compile of one image of `size` random bytes: gcc -c -O2 on
+    the C text in three forms (xxd -i's, Bin2c's default, -literal), gcc -c
+    on the -asm:elf64 text, and clang the same. Returns [(compiler, form,
+    Run)]."""
     data = random_bytes(size, 5)
     path = os.path.join(workdir, "compile.bin")
     with open(path, "wb") as f:
         f.write(data)
     forms = [
-        ("xxd -i", f"xxd -i {q(path)} > src.c"),
-        ("Bin2c default", f"{q(cli)} -file:{q(path)} -out:src.c -overwrite -bin2c"),
-        ("Bin2c -literal", f"{q(cli)} -file:{q(path)} -out:src.c -overwrite -bin2c -literal"),
+        ("xxd -i", f"xxd -i {q(path)} > src.c", "src.c", "-O2 "),
+        ("Bin2c default", f"{q(cli)} -file:{q(path)} -out:src.c -overwrite -bin2c", "src.c", "-O2 "),
+        ("Bin2c -literal", f"{q(cli)} -file:{q(path)} -out:src.c -overwrite -bin2c -literal", "src.c", "-O2 "),
+        ("Bin2c -asm:elf64", f"{q(cli)} -file:{q(path)} -out:src.s -overwrite -bin2c -asm:elf64 -values:1024",
+         "src.s", ""),
     ]
     rows = []
-    for name, make in forms:
-        subprocess.run(make, shell=True, check=True, cwd=workdir, stdout=subprocess.DEVNULL)
-        run = run_once("gcc -c -O2 src.c -o src.o", [os.path.join(workdir, "src.o")], workdir)
-        print(f"  compiled {name}: {run.seconds:.1f} s", flush=True)
-        rows.append((name, run))
+    for compiler in ("gcc", "clang"):
+        for name, make, source, opt in forms:
+            subprocess.run(make, shell=True, check=True, cwd=workdir, stdout=subprocess.DEVNULL)
+            run = run_once(f"{compiler} -c {opt}{source} -o src.o", [os.path.join(workdir, "src.o")], workdir)
+            print(f"  {compiler}: compiled {name}: {run.seconds:.2f} s", flush=True)
+            rows.append((compiler, name, run))
     os.remove(path)
     return rows
 
 
 def report_compile(rows, size):
     print()
-    print(f"compiling the C text of a {size >> 20} MiB image, gcc -c -O2, one run each")
-    print(f"{'form':<20} {'seconds':>9} {'peak MiB':>9}")
-    for name, run in rows:
-        print(f"{name:<20} {run.seconds:9.2f} {run.peak_kib / 1024:9.1f}")
-    xxd = rows[0][1]
-    literal = rows[2][1]
-    faster = xxd.seconds / literal.seconds
-    memory = literal.peak_kib / xxd.peak_kib
-    targets = [(f"-literal compiles {faster:.1f}x faster than xxd -i's text (>= 10x)", faster >= 10),
-               (f"-literal takes {memory:.2f} of its peak memory (<= 0.25)", memory <= 0.25)]
+    print(f"compiling the text of a {size >> 20} MiB image (C with -O2, the assembler text as it is), one run each")
+    print(f"{'compiler':<9} {'form':<20} {'seconds':>9} {'peak MiB':>9}")
+    for compiler, name, run in rows:
+        print(f"{compiler:<9} {name:<20} {run.seconds:9.2f} {run.peak_kib / 1024:9.1f}")
+    targets = []
+    for compiler in ("gcc", "clang"):
+        mine = {name: run for c, name, run in rows if c == compiler}
+        xxd, literal, asm = mine["xxd -i"], mine["Bin2c -literal"], mine["Bin2c -asm:elf64"]
+        if compiler == "gcc":
+            faster = xxd.seconds / literal.seconds
+            memory = literal.peak_kib / xxd.peak_kib
+            targets += [(f"gcc: -literal compiles {faster:.1f}x faster than xxd -i's text (>= 10x)", faster >= 10),
+                        (f"gcc: -literal takes {memory:.2f} of its peak memory (<= 0.25)", memory <= 0.25)]
+        faster = xxd.seconds / asm.seconds
+        memory = asm.peak_kib / xxd.peak_kib
+        targets += [(f"{compiler}: -asm:elf64 assembles {faster:.0f}x faster than xxd -i's text compiles (>= 50x)",
+                     faster >= 50),
+                    (f"{compiler}: -asm:elf64 takes 1/{1 / memory:.0f} of its peak memory (<= 1/50)",
+                     memory <= 1 / 50)]
     for text, met in targets:
         print(("met     " if met else "MISSED  ") + text)
     return all(met for _, met in targets)
@@ -348,6 +373,10 @@ def jobs_for(cli, workdir, inputs, quick):
     jobs = [
         ("binary to C", binfile, [
             Tool("tabulatrix-cli", ours((binfile, "-bin2c")), bytes_check(bindata, False, exact)),
+            Tool("xxd -i", f"xxd -i -u -c 16 {q(binfile)} {q(out)}", bytes_check(bindata, False)),
+        ]),
+        ("binary to C asm", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-bin2c", "-asm:elf64", "-values:1024")), asm_check(out, bindata)),
             Tool("xxd -i", f"xxd -i -u -c 16 {q(binfile)} {q(out)}", bytes_check(bindata, False)),
         ]),
         ("binary to C literal", binfile, [
