@@ -65,8 +65,8 @@ void Render(const RenderInput& in, TextLines& out) {
       throw ConversionError(std::string(switches::kLiteral) + " and " + std::string(switches::kAsm) +
                             " are two forms of the array; give one");
     if (options.isStatic)
-      throw ConversionError(std::string(switches::kStatic) + " does not apply to " + std::string(switches::kAsm) +
-                            ": an assembler object is global");
+      throw ConversionError(std::string(switches::kStatic) + " does not apply to the " + std::string(switches::kAsm) +
+                            " form: an assembler object is global");
     RenderAsm(*FindAsmTarget(options.asmTarget), in, out);
     return;
   }

@@ -32,6 +32,7 @@ struct DeclarationSettings {
   std::optional<std::string> type;
   bool length = false;
   bool address = false;
+  std::optional<std::string> asmTarget;
 };
 
 inline void SetRecords(State& state, const RecordSettings& r) {
@@ -51,6 +52,7 @@ inline void SetDeclarations(State& state, const DeclarationSettings& d) {
   if (d.type) state.Switches.Set(kTypeSwitch.text, *d.type);
   if (d.length) state.Switches.Set(kLengthSwitch.text, "");
   if (d.address) state.Switches.Set(kAddressSwitch.text, "");
+  if (d.asmTarget) state.Switches.Set(kAsmSwitch.text, *d.asmTarget);
 }
 
 // A load into the state: its image on success, its lines and notes.

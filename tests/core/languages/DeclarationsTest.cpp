@@ -123,3 +123,71 @@ TEST(Declarations, ValuesAreCheckedWhenTheCommandRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+DeclarationSettings Asm(const char* target) {
+  DeclarationSettings d;
+  d.asmTarget = target;
+  return d;
+}
+
+// The assembler form: a global object of .ascii pieces with the same
+// escapes, typed and sized on ELF, its constants in the ABI's unsigned
+// long; tests/asm_targets.sh assembles each target.
+TEST(Declarations, AsmFormByTarget) {
+  DeclarationSettings elf = Asm("ELF64");
+  elf.length = true;
+  elf.align = "16";
+  EXPECT_EQ(C(elf, kBytes, 1),
+            (Lines{" .section .rodata,\"a\",%progbits", " .globl My_Array", " .type My_Array, %object", " .balign 16",
+                   " My_Array:", " .ascii \"\\101\\077\\077\\075\"", " .ascii \"\\000\\042\\134\\377\"",
+                   " .ascii \"\\067\"", " .size My_Array, . - My_Array", " .globl My_Array_length",
+                   " .type My_Array_length, %object", " .balign 8", " My_Array_length:", " .8byte 9",
+                   " .size My_Array_length, . - My_Array_length", " .section .note.GNU-stack,\"\",%progbits"}));
+  DeclarationSettings mach = Asm("macho64");
+  mach.section = "__DATA,__blob";
+  mach.address = true;
+  EXPECT_EQ(C(mach, {1}),
+            (Lines{".section __DATA,__blob", ".globl _My_Array", "_My_Array:", ".ascii \"\\001\"",
+                   ".section __TEXT,__const", ".globl _My_Array_address", ".balign 8", "_My_Array_address:",
+                   ".8byte 134217728"}));
+  DeclarationSettings coff = Asm("coff32");
+  coff.length = true;
+  EXPECT_EQ(C(coff, {}), (Lines{".section .rdata,\"dr\"", ".globl _My_Array", "_My_Array:", ".globl _My_Array_length",
+                                ".balign 4", "_My_Array_length:", ".4byte 0"}));
+}
+
+// What the form cannot take is refused in one line.
+TEST(Declarations, AsmRefusals) {
+  struct Case {
+    DeclarationSettings settings;
+    const char* message;
+  };
+  DeclarationSettings literal = Asm("elf32");
+  literal.literal = true;
+  DeclarationSettings isStatic = Asm("elf32");
+  isStatic.isStatic = true;
+  DeclarationSettings wide = Asm("elf32");
+  wide.type = "uint16_t";
+  DeclarationSettings machSection = Asm("macho64");
+  machSection.section = ".blob";
+  for (const Case& c : std::vector<Case>{
+           {literal, "-literal and -asm: are two forms of the array; give one"},
+           {isStatic, "-static does not apply to the -asm: form: an assembler object is global"},
+           {wide, "-asm:elf32 defines bytes: -type: takes a character type such as uint8_t, not uint16_t"},
+           {machSection, "-asm:macho64 takes -section: as segment,section, such as __DATA,__const; '.blob' is none"},
+       })
+    EXPECT_THROW_MSG(C(c.settings, {1}), ConversionError, c.message);
+  State state;
+  state.ByteImage.Assign(std::vector<std::uint8_t>{1});
+  SetDeclarations(state, Asm("elf64"));
+  state.ArrayName = "9lives";
+  EXPECT_THROW_MSG(MakeCArray(state, 0, 4), ConversionError,
+                   "'9lives' is no C identifier; -asm:elf64 defines a symbol of the array's name");
+  SetDeclarations(state, Asm("a.out"));
+  EXPECT_THROW_MSG(MakeCArray(state, 0, 4), ConversionError,
+                   "'a.out' is no assembler target; -asm: takes elf32, elf64, coff32, coff64 or macho64");
+}
+
+}  // namespace
