@@ -6,18 +6,10 @@
 
 namespace {
 
-// Text as the program prints it: lines end in CR LF on Windows.
-std::string Console(std::string text) {
-#ifdef _WIN32
-  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
-#endif
-  return text;
-}
-
 std::string HelpText() {
   std::string text;
   for (std::string_view line : HelpLines()) text += std::string(line) + "\n";
-  return Console(text);
+  return ConsoleText(text);
 }
 
 struct Cli : testing::Test {
@@ -54,7 +46,7 @@ TEST_F(Cli, LongHelpAndVersion) {
   for (std::string_view line : LongHelpLines()) longHelp += std::string(line) + "\n";
   CliRun help = RunCli(dir, {"--help", "-file:w.mhx", "-mhx2c"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, Console(longHelp));
+  EXPECT_EQ(help.out, ConsoleText(longHelp));
   // The help text comes first, as it stands, then the switches added.
   EXPECT_TRUE(help.out.starts_with(HelpText()));
   for (const char* added : {"-input:", "-verify", "-fill:", "-range:", "-literal", "-static", "-align:", "-section:",
@@ -62,7 +54,7 @@ TEST_F(Cli, LongHelpAndVersion) {
     EXPECT_NE(help.out.find(std::string("\n") + added), std::string::npos) << added;
   CliRun version = RunCli(dir, {"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out, Console(VersionLine("tabulatrix-cli") + "\n"));
+  EXPECT_EQ(version.out, ConsoleText(VersionLine("tabulatrix-cli") + "\n"));
   EXPECT_TRUE(version.out.starts_with("tabulatrix-cli 1.")) << version.out;
 }
 
@@ -78,9 +70,9 @@ TEST_F(Cli, RecordSwitchesWithABinCommandStoreNothing) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
   EXPECT_EQ(RunCli(dir, {"-file:a.bin", "-fill:0", "-bin2c"}).err,
-            Console("tabulatrix-cli: -fill: does not apply to -bin2c: it is for the Mhx commands.\n"));
+            ConsoleText("tabulatrix-cli: -fill: does not apply to -bin2c: it is for the Mhx commands.\n"));
   EXPECT_EQ(RunCli(dir, {"-file:a.bin", "-input:ihex", "-verify", "-range:1,2", "-bin2c"}).err,
-            Console("tabulatrix-cli: -input:, -verify and -range: do not apply to -bin2c: they are for the Mhx "
+            ConsoleText("tabulatrix-cli: -input:, -verify and -range: do not apply to -bin2c: they are for the Mhx "
                     "commands.\n"));
 }
 
@@ -100,13 +92,13 @@ TEST_F(Cli, DeclarationSwitchesThatDoNotApplyStoreNothing) {
     args.push_back("-out:d.out");
     CliRun run = RunCli(dir, args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, Console("tabulatrix-cli: " + c.err + ".\n"));
+    EXPECT_EQ(run.err, ConsoleText("tabulatrix-cli: " + c.err + ".\n"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
   }
   // Where they apply: the literal form on standard output.
   CliRun literal = RunCli(dir, {"-file:a.bin", "-literal", "-spaces:0", "-values:3", "-bin2c"});
   EXPECT_EQ(literal.status, 0) << literal.err;
-  EXPECT_NE(literal.out.find(Console("const unsigned char My_Array[6] =\n\"\\000\\001\\002\"\n\"\\003\\004\\005\";\n")),
+  EXPECT_NE(literal.out.find(ConsoleText("const unsigned char My_Array[6] =\n\"\\000\\001\\002\"\n\"\\003\\004\\005\";\n")),
             std::string::npos)
       << literal.out;
 }
@@ -119,7 +111,7 @@ TEST_F(Cli, RecordSwitchesShapeTheImage) {
   EXPECT_EQ(ReadFile(dir.Path("fw.bin")), std::string("\0\0\x11\x22\x33\x44\0\0", 8));
   CliRun bad = RunCli(dir, {"-file:fw.hex", "-input:elf", "-out:fw.bin", "-overwrite", "-mhx2bin"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, Console("tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec, ihex or bin.\n"));
+  EXPECT_EQ(bad.err, ConsoleText("tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec, ihex or bin.\n"));
   EXPECT_EQ(ReadFile(dir.Path("fw.bin")).size(), 8U);
 }
 
@@ -127,7 +119,7 @@ TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatusTwo) {
   CliRun wrong = RunCli(dir, {"-x", "-file:a.bin", "-out:a.c", "-bin2c", "-Q"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.out, "");
-  EXPECT_EQ(wrong.err, HelpText() + Console("Wrong Parameter:-x\nWrong Parameter:-Q\n"));
+  EXPECT_EQ(wrong.err, HelpText() + ConsoleText("Wrong Parameter:-x\nWrong Parameter:-Q\n"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("a.c")));
 
   CliRun noCommand = RunCli(dir, {"-file:a.bin", "-close"});
@@ -140,7 +132,7 @@ TEST_F(Cli, ArrayCommandWithoutOutputNamePrintsLinesWithLf) {
   CliRun run = RunCli(dir, {"-file:a.bin", "", "-spaces:2", "-values:4", "-array:Tab1", "-bin2c", "", "-close"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,
-            Console("  const unsigned char Tab1[6] =\n  {\n  0x00, 0x01, 0x02, 0x03,\n  0x04, 0x05\n  };\n"));
+            ConsoleText("  const unsigned char Tab1[6] =\n  {\n  0x00, 0x01, 0x02, 0x03,\n  0x04, 0x05\n  };\n"));
   EXPECT_EQ(run.err, "");
 }
 
@@ -170,22 +162,22 @@ TEST_F(Cli, ExpectedFailuresPrintTheirLineWithStatusOne) {
   for (const char* mode : {"-bin2c", "-overwrite"}) {
     CliRun missing = RunCli(dir, {"-file:none.bin", "-out:x.c", "-bin2c", mode});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, Console("Error while Load-Bin-File\ntabulatrix-cli: none.bin: File not found.\n"));
+    EXPECT_EQ(missing.err, ConsoleText("Error while Load-Bin-File\ntabulatrix-cli: none.bin: File not found.\n"));
     EXPECT_EQ(ReadFile(dir.Path("x.c")), "good");
   }
   WriteFile(dir.Path("none.mhx"), "S0030000FC\r\nS9030000FC\r\n");
   CliRun noData = RunCli(dir, {"-file:none.mhx", "-out:y.c", "-mhx2c"});
-  EXPECT_EQ(noData.err, Console("Error while Load-MHX-File\n"));
+  EXPECT_EQ(noData.err, ConsoleText("Error while Load-MHX-File\n"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("y.c")));
 
   CliRun noOut = RunCli(dir, {"-file:w.mhx", "-mhx2bin"});
   EXPECT_EQ(noOut.status, 1);
   EXPECT_EQ(noOut.out, "");
-  EXPECT_EQ(noOut.err, Console("Please define Output-File!\n"));
+  EXPECT_EQ(noOut.err, ConsoleText("Please define Output-File!\n"));
 
   CliRun noMhx = RunCli(dir, {"-file:missing.mhx", "-mhx2c"});
   EXPECT_EQ(noMhx.status, 1);
-  EXPECT_EQ(noMhx.err, Console("Error while Load-MHX-File\ntabulatrix-cli: missing.mhx: File not found.\n"));
+  EXPECT_EQ(noMhx.err, ConsoleText("Error while Load-MHX-File\ntabulatrix-cli: missing.mhx: File not found.\n"));
 }
 
 // What a load met, on standard error in a compiler's form: the file, the
@@ -228,7 +220,7 @@ TEST_F(Cli, RecordFaultsAndSkippedRecordsNameTheFile) {
        }) {
     CliRun run = RunCli(dir, c.args);
     EXPECT_EQ(run.status, c.status) << c.args[0];
-    EXPECT_EQ(run.err, Console(c.err)) << c.args[0];
+    EXPECT_EQ(run.err, ConsoleText(c.err)) << c.args[0];
     EXPECT_NE(run.out.find(c.size), std::string::npos) << run.out;
   }
   EXPECT_FALSE(std::filesystem::exists(dir.Path("x.bin")));
@@ -253,7 +245,7 @@ TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
        }) {
     CliRun run = RunCli(dir, c.args);
     EXPECT_EQ(run.status, 1) << c.err;
-    EXPECT_EQ(run.err, Console(c.err));
+    EXPECT_EQ(run.err, ConsoleText(c.err));
     EXPECT_EQ(run.out, "");
   }
   EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");

@@ -6,14 +6,6 @@
 
 namespace {
 
-// Text as the program prints it: lines end in CR LF on Windows.
-std::string Console(std::string text) {
-#ifdef _WIN32
-  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
-#endif
-  return text;
-}
-
 // A bootloader in Intel HEX (two bytes at 0x08000000, starting at
 // 0x08000131) and an application as raw bytes.
 struct ImageCli : testing::Test {
@@ -29,7 +21,7 @@ TEST_F(ImageCli, InfoIsTheMemoryMap) {
   CliRun run = RunCli(dir, {"-info", "-file:boot.hex", "-input:ihex", "-merge:bin@0x08000004,app.bin"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, Console("input\tboot.hex\tihex\t1 records\t2 bytes\t0x08000000\t0x08000001\n"
+  EXPECT_EQ(run.out, ConsoleText("input\tboot.hex\tihex\t1 records\t2 bytes\t0x08000000\t0x08000001\n"
                              "input\tapp.bin\tbin\t-\t8 bytes\t0x08000004\t0x0800000B\n"
                              "data\t0x08000000\t0x08000001\t2\n"
                              "gap\t0x08000002\t0x08000003\t2\t0xFF\n"
@@ -40,7 +32,7 @@ TEST_F(ImageCli, InfoIsTheMemoryMap) {
   // The checksum -crc: names, where it was written.
   CliRun crc = RunCli(dir, {"-info", "-file:app.bin", "-input:bin", "-crc:stm32@8"});
   EXPECT_EQ(crc.status, 0) << crc.err;
-  EXPECT_EQ(crc.out, Console("input\tapp.bin\tbin\t-\t8 bytes\t0x00000000\t0x00000007\n"
+  EXPECT_EQ(crc.out, ConsoleText("input\tapp.bin\tbin\t-\t8 bytes\t0x00000000\t0x00000007\n"
                              "data\t0x00000000\t0x0000000B\t12\n"
                              "image\t0x00000000\t0x0000000B\t12\n"
                              "stm32\t0xFEFC54F9\n"));
@@ -54,12 +46,12 @@ TEST_F(ImageCli, InfoIsTheMemoryMap) {
 TEST_F(ImageCli, ChecksumReportedAndDeclared) {
   CliRun c = RunCli(dir, {"-mhx2c", "-file:app.bin", "-input:bin", "-crc:crc32", "-spaces:0"});
   EXPECT_EQ(c.status, 0) << c.err;
-  EXPECT_EQ(c.err, Console("tabulatrix-cli: crc32 0x9AE0DAAF\n"));
-  EXPECT_NE(c.out.find(Console("};\nconst unsigned long My_Array_crc = 0x9AE0DAAFUL;\n")), std::string::npos) << c.out;
+  EXPECT_EQ(c.err, ConsoleText("tabulatrix-cli: crc32 0x9AE0DAAF\n"));
+  EXPECT_NE(c.out.find(ConsoleText("};\nconst unsigned long My_Array_crc = 0x9AE0DAAFUL;\n")), std::string::npos) << c.out;
   CliRun pas = RunCli(dir, {"-mhx2pas", "-file:app.bin", "-input:bin", "-crc:sum16@8", "-spaces:0", "-array:T"});
   EXPECT_EQ(pas.status, 0) << pas.err;
   EXPECT_EQ(pas.err, "");
-  EXPECT_NE(pas.out.find(Console(");\nT_crc = $01A4;\n")), std::string::npos) << pas.out;
+  EXPECT_NE(pas.out.find(ConsoleText(");\nT_crc = $01A4;\n")), std::string::npos) << pas.out;
   EXPECT_NE(pas.out.find("T : Array[1..10] of byte ="), std::string::npos);
 }
 
@@ -70,7 +62,7 @@ TEST_F(ImageCli, RecordFilesAreNotAppended) {
   for (const char* format : {"-write:ihex", "-write:SREC"}) {
     CliRun refused = RunCli(dir, {"-mhx2bin", "-file:boot.hex", "-input:ihex", format, "-out:img.hex"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err, Console("tabulatrix-cli: img.hex: The file exists, and this output cannot be appended to it; "
+    EXPECT_EQ(refused.err, ConsoleText("tabulatrix-cli: img.hex: The file exists, and this output cannot be appended to it; "
                                    "-overwrite replaces it.\n"));
     EXPECT_EQ(ReadFile(dir.Path("img.hex")), "old\n");
   }
@@ -105,7 +97,7 @@ TEST_F(ImageCli, SwitchesThatDoNotApply) {
     args.push_back("-out:d.out");
     CliRun run = RunCli(dir, args);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, Console("tabulatrix-cli: " + c.err + ".\n"));
+    EXPECT_EQ(run.err, ConsoleText("tabulatrix-cli: " + c.err + ".\n"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
   }
 }
@@ -128,13 +120,13 @@ TEST_F(ImageCli, BadValuesStoreNothing) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     CliRun run = RunCli(dir, args);
     EXPECT_EQ(run.status, 1) << c.err;
-    EXPECT_EQ(run.err, Console("tabulatrix-cli: " + c.err + ".\n"));
+    EXPECT_EQ(run.err, ConsoleText("tabulatrix-cli: " + c.err + ".\n"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
   }
   // An input moved past the top fails as a load does.
   CliRun past = RunCli(dir, {"-mhx2bin", "-file:boot.hex", "-input:ihex", "-merge:bin@0xFFFFFFFC,app.bin", "-out:d.out"});
   EXPECT_EQ(past.status, 1);
-  EXPECT_EQ(past.err, Console("Error while Load-MHX-File\n"
+  EXPECT_EQ(past.err, ConsoleText("Error while Load-MHX-File\n"
                               "tabulatrix-cli: app.bin moved up by 0xFFFFFFFC would reach past 0xFFFFFFFF.\n"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
 }

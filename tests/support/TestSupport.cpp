@@ -76,3 +76,10 @@ CliRun RunCli(const TempDir& dir, const std::vector<std::string>& args, const Cl
   if (during) during(p.pid);
   return FinishCli(p);
 }
+
+std::string ConsoleText(std::string text) {
+#ifdef _WIN32
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, 1, '\r');
+#endif
+  return text;
+}

@@ -42,6 +42,8 @@ class TempDir {
 };
 
 std::string ReadFile(const std::string& path);
+// Text as the program prints it: lines end in CR LF on Windows.
+std::string ConsoleText(std::string text);
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string DataFile(const std::string& name);
 

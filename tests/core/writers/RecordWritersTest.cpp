@@ -124,44 +124,35 @@ TEST(RecordWriters, DataRangesOrTheWholeWindow) {
 }
 
 // The text a record writer shows is the file it stores, byte for byte, in
-// CR LF lines.
+// CR LF lines, whether it is made on the storing thread (a small text) or
+// on worker threads in blocks (many MiB).
 TEST(RecordWriters, ShownTextIsTheStoredText) {
-  Image image(0xFFF0, 40);
-  RenderRequest request;
-  request.perLine = 16;
-  request.outputFile = "x.hex";
-  TextLines out;
-  ASSERT_TRUE(Render({nullptr, &kIhexWriter}, image.bytes, image.facts, request, out));
-  std::string written;
-  out.WriteText("\r\n", [&written](std::string_view chunk) { written += chunk; });
-  std::string joined;
-  for (const std::string& line : out.ToVector()) joined += line + "\r\n";
-  EXPECT_EQ(written, joined);
-  EXPECT_EQ(out.TextBytes(2), written.size());
-  EXPECT_EQ(out.LineLength(1), out.Line(1).size());
+  for (const Image& image : {Image(0xFFF0, 40), Image(0x0800FF00, std::size_t{5} << 20)}) {
+    RenderRequest request;
+    request.perLine = 16;
+    request.outputFile = "x.hex";
+    TextLines out;
+    ASSERT_TRUE(Render({nullptr, &kIhexWriter}, image.bytes, image.facts, request, out));
+    std::string written;
+    out.WriteText("\r\n", [&written](std::string_view chunk) { written += chunk; });
+    std::string oneByOne;
+    oneByOne.reserve(written.size());
+    for (std::size_t i = 0; i < out.Count(); ++i) oneByOne.append(out.Line(i)).append("\r\n");
+    EXPECT_EQ(written.size(), oneByOne.size());
+    EXPECT_TRUE(written == oneByOne);
+    EXPECT_EQ(out.TextBytes(2), written.size());
+    EXPECT_EQ(out.LineLength(1), out.Line(1).size());
+  }
 }
 
-}  // namespace
-
-namespace {
-
-// A text of many MiB is made on worker threads in blocks and written in
-// order: the same bytes as its lines one by one; a write that fails part
-// way is reported, the workers stopped.
-TEST(RecordWriters, LargeTextsInBlocksAsLineByLine) {
+// A write that fails part way is reported, the workers stopped.
+TEST(RecordWriters, AFailedWriteStopsTheBlocks) {
   Image image(0x0800FF00, std::size_t{5} << 20);
   RenderRequest request;
   request.perLine = 16;
   request.outputFile = "x.hex";
   TextLines out;
   ASSERT_TRUE(Render({nullptr, &kIhexWriter}, image.bytes, image.facts, request, out));
-  std::string written;
-  out.WriteText("\r\n", [&written](std::string_view chunk) { written += chunk; });
-  std::string oneByOne;
-  oneByOne.reserve(written.size());
-  for (std::size_t i = 0; i < out.Count(); ++i) oneByOne.append(out.Line(i)).append("\r\n");
-  EXPECT_EQ(written.size(), oneByOne.size());
-  EXPECT_TRUE(written == oneByOne);
   std::size_t chunks = 0;
   EXPECT_THROW(out.WriteText("\r\n",
                              [&chunks](std::string_view) {
