@@ -73,6 +73,20 @@ check coff64 .rdata le x86_64-w64-mingw32-as
 check macho64 __TEXT,__const le clang -target arm64-apple-macos11 -c
 check macho64 __TEXT,__const le clang -target x86_64-apple-macos11 -c
 
+# A section name that holds what an assembler reads as a comment, a
+# separator or a flag keeps all of it, and the section stays loaded and
+# read-only.
+printf 'ab' > two.bin
+for assembler in as arm-none-eabi-as avr-as riscv64-linux-gnu-as; do
+  "$cli" -bin2c -file:two.bin -asm:elf32 '-section:.x#y@z;w,q' -out:sec.s -overwrite
+  $assembler -o sec.o sec.s || fail "$assembler: the quoted section"
+  grep -Eq '\.x#y@z;w,q +PROGBITS .* A ' <<<"$(llvm-readelf -S sec.o)" || fail "$assembler: $(llvm-readelf -S sec.o)"
+done
+"$cli" -bin2c -file:two.bin -asm:coff64 '-section:.x#y' -out:sec.s -overwrite
+x86_64-w64-mingw32-as -o sec.o sec.s
+grep -A1 -F '.x#y' <<<"$(x86_64-w64-mingw32-objdump -h sec.o)" | grep -q 'READONLY' || fail "COFF: the quoted section"
+echo "section names kept whole: ELF on four assemblers, COFF"
+
 # Linked and run from C and from C++: the same bytes, no warning.
 "$cli" -mhx2c -input:bin@0x1000 -file:all.bin -length -address -asm:elf64 -array:Tab -out:tab.s -overwrite
 cat > use.c <<'C'

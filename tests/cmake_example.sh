@@ -160,6 +160,24 @@ refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE ta
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm STATIC)' "STATIC takes FORM literal or braces"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm LITERAL)' "LITERAL is FORM literal"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A MERGE a.bin)' "MERGE takes <format>[@<address>],<file>"
+# Two sibling directories each with an array in the assembler form, and a
+# call from a function of the project's own, where no language can be
+# enabled: the brace list there.
+mkdir -p "$dir/sib/a" "$dir/sib/b"
+printf '\001\002' > "$dir/sib/data.bin"
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(Sib C)\nfind_package(Tabulatrix CONFIG REQUIRED)\nadd_subdirectory(a)\nadd_subdirectory(b)\nfunction(embed t n)\n  tabulatrix_add_array(${t} INPUT ${CMAKE_SOURCE_DIR}/data.bin NAME ${n})\nendfunction()\nadd_executable(app_f main.c)\nembed(app_f Tab)\n' \
+  > "$dir/sib/CMakeLists.txt"
+for sub in a b; do
+  printf 'add_executable(app_%s ../main.c)\ntabulatrix_add_array(app_%s INPUT ${CMAKE_SOURCE_DIR}/data.bin NAME Tab)\n' $sub $sub \
+    > "$dir/sib/$sub/CMakeLists.txt"
+done
+printf '#include "Tab.h"\nint main(void) { return Tab[0] + Tab[1] == 3 && Tab_length == 2 ? 0 : 1; }\n' > "$dir/sib/main.c"
+cmake -S "$dir/sib" -B "$dir/sib-build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" > /dev/null
+cmake --build "$dir/sib-build" > /dev/null
+for app in a/app_a b/app_b app_f; do "$dir/sib-build/$app" || { echo "$app read other bytes" >&2; exit 1; }; done
+[ -f "$dir/sib-build/a/tabulatrix/app_a/Tab.s" ] && [ -f "$dir/sib-build/tabulatrix/app_f/Tab.c" ] ||
+  { echo "the sibling directories or the function call took another form" >&2; exit 1; }
+
 # FORM literal where C is not enabled: refused, naming FORM asm.
 mkdir "$dir/cxx-literal"
 printf '\001' > "$dir/cxx-literal/a.bin"

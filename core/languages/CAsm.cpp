@@ -32,13 +32,14 @@ bool IsCharacterType(const std::string& text) {
 }
 
 // The section directive: the target's read-only data, or -section:'s with
-// the flags that have it loaded.
+// the flags that have it loaded. The name is quoted, so that no character
+// of it (#, @, ;, a comma) is read as a comment, a separator or a flag.
 std::string Section(const AsmTarget& target, const std::string& section) {
   switch (target.object) {
     case AsmTarget::Object::Elf:
-      return ".section " + (section.empty() ? std::string(".rodata") : section) + ",\"a\",%progbits";
+      return ".section \"" + (section.empty() ? std::string(".rodata") : section) + "\",\"a\",%progbits";
     case AsmTarget::Object::Coff:
-      return ".section " + (section.empty() ? std::string(".rdata") : section) + ",\"dr\"";
+      return ".section \"" + (section.empty() ? std::string(".rdata") : section) + "\",\"dr\"";
     case AsmTarget::Object::MachO:
       return ".section " + (section.empty() ? std::string("__TEXT,__const") : section);
   }
@@ -65,10 +66,17 @@ void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
   if (!options.type.empty() && !IsCharacterType(options.type))
     throw ConversionError(asmSwitch + " defines bytes: " + std::string(switches::kType) + " takes a character type such as uint8_t, not " +
                           options.type);
+  // Mach-O names a segment and a section of at most 16 characters each, and
+  // its directive takes no quotes.
+  static const std::regex machoSection("[A-Za-z0-9_.]{1,16},[A-Za-z0-9_.]{1,16}");
   if (target.object == AsmTarget::Object::MachO && !options.section.empty() &&
-      options.section.find(',') == std::string::npos)
-    throw ConversionError(asmSwitch + " takes " + std::string(switches::kSection) + " as segment,section, such as __DATA,__const; '" +
+      !std::regex_match(options.section, machoSection))
+    throw ConversionError(asmSwitch + " takes " + std::string(switches::kSection) +
+                          " as segment,section of letters, digits, _ and . (16 at most each), such as __DATA,__const; '" +
                           options.section + "' is none");
+  // COFF sections are aligned to 8192 bytes at most.
+  if (target.object == AsmTarget::Object::Coff && options.align > 8192)
+    throw ConversionError(asmSwitch + " aligns to 8192 bytes at most, not " + std::to_string(options.align));
   const bool elf = target.object == AsmTarget::Object::Elf;
   const std::string prefix = target.underscore ? "_" : "";
   // One object: global, typed and sized where the format has it.

@@ -157,7 +157,10 @@ function(_tabulatrix_asm_target out)
   _tabulatrix_driver_language(lang)
   include(CheckTypeSize)
   check_type_size("long" TABULATRIX_SIZEOF_LONG LANGUAGE ${lang})
-  if(APPLE OR CMAKE_EXECUTABLE_FORMAT STREQUAL "MACHO")
+  if(CYGWIN)
+    # Its unsigned long is 8 bytes in COFF: no target of the program.
+    message(FATAL_ERROR "tabulatrix_add_array: FORM asm has no target for Cygwin; take FORM braces")
+  elseif(APPLE OR CMAKE_EXECUTABLE_FORMAT STREQUAL "MACHO")
     set(target macho64)
   elseif(MINGW OR WIN32)
     if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -207,8 +210,9 @@ endfunction()
 # program's CPU and float ABI. A macro: CMake takes enable_language only at
 # directory scope.
 macro(_tabulatrix_enable_asm)
-  get_property(_tabulatrix_languages GLOBAL PROPERTY ENABLED_LANGUAGES)
-  if(NOT "ASM" IN_LIST _tabulatrix_languages)
+  # Once a directory: a language is set up for the directory that enables
+  # it, so a sibling directory enables it again.
+  if(NOT CMAKE_ASM_COMPILE_OBJECT)
     _tabulatrix_driver_language(_tabulatrix_driver)
     set(CMAKE_ASM_COMPILER "${CMAKE_${_tabulatrix_driver}_COMPILER}")
     if(CMAKE_${_tabulatrix_driver}_COMPILER_TARGET)
@@ -218,15 +222,29 @@ macro(_tabulatrix_enable_asm)
     enable_language(ASM)
     unset(_tabulatrix_driver)
   endif()
-  unset(_tabulatrix_languages)
 endmacro()
 
 # tabulatrix_add_array is a macro, so that the assembler can be enabled in
 # the caller's directory; the work is a function's.
 macro(tabulatrix_add_array target)
   _tabulatrix_form_of(_tabulatrix_form ${ARGN})
-  if(_tabulatrix_form STREQUAL "asm")
-    _tabulatrix_enable_asm()
+  if(_tabulatrix_form STREQUAL "asm" AND NOT CMAKE_ASM_COMPILE_OBJECT)
+    if(CMAKE_CURRENT_FUNCTION)
+      # Within a function no language can be enabled: the brace list,
+      # unless the call asked for the assembler form by name.
+      set(_tabulatrix_args ${ARGN})
+      list(FIND _tabulatrix_args FORM _tabulatrix_at)
+      if(_tabulatrix_at GREATER -1)
+        message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM asm enables the assembler, which CMake allows only "
+                            "at directory scope: call it outside ${CMAKE_CURRENT_FUNCTION}(), or enable_language(ASM) "
+                            "in this directory first")
+      endif()
+      set(_tabulatrix_form braces)
+      unset(_tabulatrix_args)
+      unset(_tabulatrix_at)
+    else()
+      _tabulatrix_enable_asm()
+    endif()
   endif()
   _tabulatrix_add_array(${target} ${ARGN} _FORM ${_tabulatrix_form})
   unset(_tabulatrix_form)

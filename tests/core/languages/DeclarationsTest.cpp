@@ -140,7 +140,7 @@ TEST(Declarations, AsmFormByTarget) {
   elf.length = true;
   elf.align = "16";
   EXPECT_EQ(C(elf, kBytes, 1),
-            (Lines{" .section .rodata,\"a\",%progbits", " .globl My_Array", " .type My_Array, %object", " .balign 16",
+            (Lines{" .section \".rodata\",\"a\",%progbits", " .globl My_Array", " .type My_Array, %object", " .balign 16",
                    " My_Array:", " .ascii \"\\101\\077\\077\\075\"", " .ascii \"\\000\\042\\134\\377\"",
                    " .ascii \"\\067\"", " .size My_Array, . - My_Array", " .globl My_Array_length",
                    " .type My_Array_length, %object", " .balign 8", " My_Array_length:", " .8byte 9",
@@ -154,7 +154,7 @@ TEST(Declarations, AsmFormByTarget) {
                    ".8byte 134217728"}));
   DeclarationSettings coff = Asm("coff32");
   coff.length = true;
-  EXPECT_EQ(C(coff, {}), (Lines{".section .rdata,\"dr\"", ".globl _My_Array", "_My_Array:", ".globl _My_Array_length",
+  EXPECT_EQ(C(coff, {}), (Lines{".section \".rdata\",\"dr\"", ".globl _My_Array", "_My_Array:", ".globl _My_Array_length",
                                 ".balign 4", "_My_Array_length:", ".4byte 0"}));
 }
 
@@ -170,13 +170,17 @@ TEST(Declarations, AsmRefusals) {
   isStatic.isStatic = true;
   DeclarationSettings wide = Asm("elf32");
   wide.type = "uint16_t";
+  DeclarationSettings coffAlign = Asm("coff64");
+  coffAlign.align = "16384";
   DeclarationSettings machSection = Asm("macho64");
   machSection.section = ".blob";
   for (const Case& c : std::vector<Case>{
            {literal, "-literal and -asm: are two forms of the array; give one"},
            {isStatic, "-static does not apply to the -asm: form: an assembler object is global"},
            {wide, "-asm:elf32 defines bytes: -type: takes a character type such as uint8_t, not uint16_t"},
-           {machSection, "-asm:macho64 takes -section: as segment,section, such as __DATA,__const; '.blob' is none"},
+           {machSection, "-asm:macho64 takes -section: as segment,section of letters, digits, _ and . (16 at most each), "
+                         "such as __DATA,__const; '.blob' is none"},
+           {coffAlign, "-asm:coff64 aligns to 8192 bytes at most, not 16384"},
        })
     EXPECT_THROW_MSG(C(c.settings, {1}), ConversionError, c.message);
   State state;
