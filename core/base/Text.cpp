@@ -14,3 +14,12 @@ std::string HexText(std::uint64_t value, int digits, std::string_view prefix) {
   std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
   return std::string(prefix) + text;
 }
+
+std::string JoinedWords(const std::vector<std::string>& words, std::string_view last) {
+  std::string text;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) text += i + 1 == words.size() ? last : std::string_view(", ");
+    text += words[i];
+  }
+  return text;
+}

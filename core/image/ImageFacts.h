@@ -13,6 +13,10 @@ struct AddressRange {
   bool operator==(const AddressRange&) const = default;
 };
 
+// The ranges sorted by their first address, those that overlap or touch
+// made one: ascending and apart, as ImageFacts::data keeps them.
+std::vector<AddressRange> JoinRanges(std::vector<AddressRange> ranges);
+
 // What one input gave to the image.
 struct InputAccount {
   std::string name;

@@ -142,18 +142,6 @@ std::optional<std::string> Collide(const std::vector<InputImage>& parts, std::si
   return std::nullopt;
 }
 
-std::vector<AddressRange> Joined(std::vector<AddressRange> ranges) {
-  std::sort(ranges.begin(), ranges.end(), [](const AddressRange& a, const AddressRange& b) { return a.first < b.first; });
-  std::vector<AddressRange> joined;
-  for (const AddressRange& r : ranges) {
-    if (!joined.empty() && std::uint64_t{r.first} <= std::uint64_t{joined.back().last} + 1)
-      joined.back().last = std::max(joined.back().last, r.last);
-    else
-      joined.push_back(r);
-  }
-  return joined;
-}
-
 }  // namespace
 
 Loaded LoadImage(const LoadRequest& request) {
@@ -247,7 +235,7 @@ Loaded LoadImage(const LoadRequest& request) {
   }
   result.ok = true;
   facts.address = static_cast<std::uint64_t>(lowest);
-  facts.data = Joined(std::move(data));
+  facts.data = JoinRanges(std::move(data));
   facts.fill = fill;
   facts.whole = window.has_value();
   return result;

@@ -122,18 +122,7 @@ void ImageBuilder::Append(std::uint64_t address, const std::uint8_t* data, std::
   runs_.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(last)});
 }
 
-std::vector<AddressRange> ImageBuilder::DataRanges() const {
-  std::vector<AddressRange> ranges = covered_;
-  std::sort(ranges.begin(), ranges.end(), [](const AddressRange& a, const AddressRange& b) { return a.first < b.first; });
-  std::vector<AddressRange> merged;
-  for (const AddressRange& r : ranges) {
-    if (!merged.empty() && std::uint64_t{r.first} <= std::uint64_t{merged.back().last} + 1)
-      merged.back().last = std::max(merged.back().last, r.last);
-    else
-      merged.push_back(r);
-  }
-  return merged;
-}
+std::vector<AddressRange> ImageBuilder::DataRanges() const { return JoinRanges(covered_); }
 
 bool ImageBuilder::RunsAscend() const {
   for (std::size_t i = 1; i < runs_.size(); ++i)

@@ -32,10 +32,10 @@ constexpr std::string_view kRawName = "bin";
 
 // "mhx, srec, ihex or bin"
 std::string InputNames() {
-  std::string list;
-  for (const FormatRow* row : Formats()) list += std::string(row->name) + ", ";
-  list.resize(list.size() - 2);
-  return list + " or " + std::string(kRawName);
+  std::vector<std::string> names;
+  for (const FormatRow* row : Formats()) names.emplace_back(row->name);
+  names.emplace_back(kRawName);
+  return JoinedWords(names, " or ");
 }
 
 // FORMAT[@ADDRESS] of -input: or -merge:: the format (null: raw bytes) and
@@ -139,9 +139,9 @@ std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches) {
   }
   request.row = FindChecksum(base);
   if (!request.row) {
-    std::string list;
-    for (const ChecksumRow& row : Checksums()) list += std::string(row.name) + ", ";
-    list.resize(list.size() - 2);
+    std::vector<std::string> names;
+    for (const ChecksumRow& row : Checksums()) names.emplace_back(row.name);
+    const std::string list = JoinedWords(names, ", ");
     throw ConversionError("'" + request.name + "' is no checksum; " + std::string(kChecksumSwitch.text) + " takes " + list +
                           " (-be after a name: big-endian)");
   }
@@ -162,13 +162,10 @@ const ImageWriter* ParseWriter(const SwitchTexts& switches, const ImageWriter* s
   const std::string* text = switches.Get(kWriteSwitch.text);
   if (!text) return standard;
   if (const ImageWriter* writer = FindWriter(*text)) return writer;
-  std::string list;
-  const auto writers = Writers();
-  for (std::size_t i = 0; i < writers.size(); ++i) {
-    if (i > 0) list += i + 1 == writers.size() ? " or " : ", ";
-    list += writers[i]->name;
-  }
-  throw ConversionError("'" + *text + "' is no image format; " + std::string(kWriteSwitch.text) + " takes " + list);
+  std::vector<std::string> names;
+  for (const ImageWriter* writer : Writers()) names.emplace_back(writer->name);
+  throw ConversionError("'" + *text + "' is no image format; " + std::string(kWriteSwitch.text) + " takes " +
+                        JoinedWords(names, " or "));
 }
 
 DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
@@ -177,13 +174,10 @@ DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
   if (const std::string* text = switches.Get(kAsmSwitch.text)) {
     const AsmTarget* target = FindAsmTarget(*text);
     if (!target) {
-      std::string list;
-      const auto targets = AsmTargets();
-      for (std::size_t i = 0; i < targets.size(); ++i) {
-        if (i > 0) list += i + 1 == targets.size() ? " or " : ", ";
-        list += targets[i].name;
-      }
-      throw ConversionError("'" + *text + "' is no assembler target; " + std::string(kAsmSwitch.text) + " takes " + list);
+      std::vector<std::string> names;
+      for (const AsmTarget& row : AsmTargets()) names.emplace_back(row.name);
+      throw ConversionError("'" + *text + "' is no assembler target; " + std::string(kAsmSwitch.text) + " takes " +
+                            JoinedWords(names, " or "));
     }
     options.asmTarget = std::string(target->name);
   }

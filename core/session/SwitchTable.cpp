@@ -12,16 +12,6 @@
 namespace {
 
 
-// "a, b or c"
-std::string Joined(const std::vector<std::string>& words, std::string_view last) {
-  std::string text;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) text += i + 1 == words.size() ? last : std::string_view(", ");
-    text += words[i];
-  }
-  return text;
-}
-
 std::string RecordHeading();
 std::string DeclarationHeading();
 const SwitchGroup kRecords{RecordHeading};
@@ -35,7 +25,7 @@ std::string InputHelp() {
   std::vector<std::string> names;
   for (const FormatRow* row : Formats()) names.emplace_back(row->helpText);
   names.emplace_back("bin (raw bytes); @ADDRESS moves it");
-  return Joined(names, " or ");
+  return JoinedWords(names, " or ");
 }
 
 bool StoresAFile(const CommandRow& c) { return c.Stores(); }
@@ -44,13 +34,13 @@ bool WritesAnImage(const CommandRow& c) { return c.WritesImage(); }
 std::string AsmHelp() {
   std::vector<std::string> names;
   for (const AsmTarget& target : AsmTargets()) names.emplace_back(target.name);
-  return "GNU assembler source for " + Joined(names, " or ") + " (C only)";
+  return "GNU assembler source for " + JoinedWords(names, " or ") + " (C only)";
 }
 
 std::string WriteHelp() {
   std::vector<std::string> names;
   for (const ImageWriter* writer : Writers()) names.emplace_back(writer->name);
-  return "The image as " + Joined(names, " or ") + " (default: bin)";
+  return "The image as " + JoinedWords(names, " or ") + " (default: bin)";
 }
 
 // The program's own rows before the commands, and the one after them.
@@ -150,7 +140,7 @@ std::string ForWhom(const SwitchRow& row) {
   if (allRecords) return "the Mhx commands";
   if (allArrays) return "the array commands";
   if (allStoring) return "the commands that store a file";
-  return Joined(names, " and ");
+  return JoinedWords(names, " and ");
 }
 
 // "Record input of -mhx2pas, -mhx2c and -mhx2bin:"
@@ -158,7 +148,7 @@ std::string RecordHeading() {
   std::vector<std::string> names;
   for (const CommandRow* c : Commands())
     if (c->source->readsRecords && !c->added) names.emplace_back(c->switchText);
-  return "Record input of " + Joined(names, " and ") + ":";
+  return "Record input of " + JoinedWords(names, " and ") + ":";
 }
 
 // "... (C only: -literal to -section:):", the first and the last of the
@@ -286,7 +276,7 @@ std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, con
     oneGroup = oneGroup && ForWhom(*row) == first;
   }
   const bool one = given.size() == 1;
-  std::string line = Joined(names, " and ") + (one ? " does" : " do") + " not apply to " + std::string(command.switchText);
+  std::string line = JoinedWords(names, " and ") + (one ? " does" : " do") + " not apply to " + std::string(command.switchText);
   if (oneGroup) line += std::string(": ") + (one ? "it is" : "they are") + " for " + first;
   return line;
 }

@@ -61,25 +61,8 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
     at[i] = static_cast<std::uint8_t>(value >> shift);
   }
   // The checksum is data the image carries.
-  const AddressRange written{*request.at, static_cast<std::uint32_t>(*request.at + row.bytes - 1)};
-  std::vector<AddressRange> data;
-  bool placed = false;
-  for (const AddressRange& r : facts.data) {
-    if (!placed && r.first > written.first) {
-      data.push_back(written);
-      placed = true;
-    }
-    data.push_back(r);
-  }
-  if (!placed) data.push_back(written);
-  std::vector<AddressRange> joined;
-  for (const AddressRange& r : data) {
-    if (!joined.empty() && std::uint64_t{r.first} <= std::uint64_t{joined.back().last} + 1)
-      joined.back().last = std::max(joined.back().last, r.last);
-    else
-      joined.push_back(r);
-  }
-  facts.data = std::move(joined);
+  facts.data.push_back({*request.at, static_cast<std::uint32_t>(*request.at + row.bytes - 1)});
+  facts.data = JoinRanges(std::move(facts.data));
 }
 
 bool Render(const Target& target, const Bytes& bytes, const ImageFacts& facts, const RenderRequest& request,

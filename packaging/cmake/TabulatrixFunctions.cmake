@@ -78,6 +78,21 @@ function(_tabulatrix_merges args_out files_out caller)
   set(${files_out} "${files}" PARENT_SCOPE)
 endfunction()
 
+# The rule that makes <out> with the program's <args>, again exactly when an
+# input (ARGN), the program or the options change: the options are a file
+# that changes only when they do, so that a new option makes <out> again
+# with every generator.
+function(_tabulatrix_command out options_file comment args)
+  string(REPLACE ";" "\n" options "${args}")
+  file(CONFIGURE OUTPUT "${options_file}" CONTENT "${options}\n" @ONLY)
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND Tabulatrix::cli ${args}
+    DEPENDS ${ARGN} Tabulatrix::cli "$<TARGET_FILE:Tabulatrix::cli>" "${options_file}"
+    COMMENT "${comment}"
+    VERBATIM)
+endfunction()
+
 function(tabulatrix_add_image name)
   cmake_parse_arguments(PARSE_ARGV 1 TI "VERIFY" "OUTPUT;INPUT;FORMAT;CRC;WRITE;FILL;RANGE;OVERLAP" "MERGE")
   set(caller "tabulatrix_add_image(${name})")
@@ -126,16 +141,8 @@ function(tabulatrix_add_image name)
   if(TI_VERIFY)
     list(APPEND args -verify)
   endif()
-  # The options as a file that changes only when they do.
-  set(dir "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/images")
-  string(REPLACE ";" "\n" options "${args}")
-  file(CONFIGURE OUTPUT "${dir}/${name}.options" CONTENT "${options}\n" @ONLY)
-  add_custom_command(
-    OUTPUT "${out}"
-    COMMAND Tabulatrix::cli ${args}
-    DEPENDS "${input}" ${merge_files} Tabulatrix::cli "$<TARGET_FILE:Tabulatrix::cli>" "${dir}/${name}.options"
-    COMMENT "Making the image ${TI_OUTPUT}"
-    VERBATIM)
+  _tabulatrix_command("${out}" "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/images/${name}.options"
+                      "Making the image ${TI_OUTPUT}" "${args}" "${input}" ${merge_files})
   add_custom_target(${name} ALL DEPENDS "${out}")
 endfunction()
 
@@ -404,16 +411,8 @@ function(_tabulatrix_add_array target)
     endif()
   endforeach()
 
-  # The options as a file that changes only when they do, so that a new
-  # option makes the array again with every generator.
-  string(REPLACE ";" "\n" options "${args}")
-  file(CONFIGURE OUTPUT "${dir}/${TA_NAME}.options" CONTENT "${options}\n" @ONLY)
-  add_custom_command(
-    OUTPUT "${out}"
-    COMMAND Tabulatrix::cli ${args}
-    DEPENDS "${input}" ${merge_files} Tabulatrix::cli "$<TARGET_FILE:Tabulatrix::cli>" "${dir}/${TA_NAME}.options"
-    COMMENT "Embedding ${TA_INPUT} as ${TA_NAME}"
-    VERBATIM)
+  _tabulatrix_command("${out}" "${dir}/${TA_NAME}.options" "Embedding ${TA_INPUT} as ${TA_NAME}" "${args}"
+                      "${input}" ${merge_files})
 
   if(language STREQUAL "PASCAL")
     add_custom_target(${target}_${TA_NAME}_pascal ALL DEPENDS "${out}")
