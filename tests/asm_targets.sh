@@ -8,7 +8,17 @@
 set -euo pipefail
 cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+wineserver=""
+# Wine's server writes its prefix as it exits: it is ended, and waited for,
+# before the prefix goes.
+cleanup() {
+  if [ -n "$wineserver" ] && [ -d "$dir/wine" ]; then
+    WINEPREFIX="$dir/wine" "$wineserver" -k 2> /dev/null || true
+    WINEPREFIX="$dir/wine" "$wineserver" -w 2> /dev/null || true
+  fi
+  rm -rf "$dir"
+}
+trap cleanup EXIT
 cd "$dir"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 python3 -c "import sys; sys.stdout.buffer.write(bytes(range(256)))" > all.bin
@@ -112,6 +122,7 @@ echo "linked and run: C and C++"
 x86_64-w64-mingw32-gcc -Wl,--fatal-warnings use.c tab64.s -o use.exe || fail "MinGW-w64: the link warned or failed"
 if command -v wine64 > /dev/null || [ -x /usr/lib/wine/wine64 ]; then
   wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  wineserver=$(dirname "$(readlink -f "$wine")")/wineserver
   export WINEPREFIX="$dir/wine" WINEDEBUG=-all
   [ "$("$wine" use.exe 2> /dev/null | tr -d '\r')" = "256 256 1000" ] || fail "the MinGW-w64 program read other bytes"
   echo "linked and run: a MinGW-w64 program under Wine"

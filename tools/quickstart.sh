@@ -7,7 +7,9 @@
 #                                   the CMake example), the same under AddressSanitizer
 #                                   and UndefinedBehaviorSanitizer, the benchmark's
 #                                   output checks, the fuzz targets (FUZZ_SECONDS each,
-#                                   default 60), the Debian package and the windows step
+#                                   default 60), the Debian package and the windows step;
+#                                   every stage runs (one whose build failed is skipped),
+#                                   and a table of them ends the run
 #   bash tools/quickstart.sh windows  tabulatrix-cli.exe cross-built with MinGW-w64, its
 #                                   core and CLI tests run under Wine, and its ZIP
 set -euo pipefail
@@ -17,11 +19,11 @@ PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
 # What the test suite needs beyond the build.
 TEST_PACKAGES=(python3 srecord binutils time valgrind strace clang libclang-rt-14-dev dpkg-dev file desktop-file-utils man-db
   lintian binutils-arm-none-eabi binutils-aarch64-linux-gnu binutils-riscv64-linux-gnu binutils-avr gcc-arm-none-eabi
-  llvm)
+  libnewlib-arm-none-eabi llvm)
 # The Windows build: the cross compiler, Wine to run its tests, GoogleTest's
 # sources to build it with that compiler.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 googletest)
-JOBS=$(nproc 2>/dev/null || echo 2)
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 log() { printf '\n== %s\n' "$*"; }
 
@@ -64,20 +66,75 @@ run_tests() {
   return "$status"
 }
 
-# Cross-builds the CLI and its tests for Windows and runs them under Wine in
-# a Wine prefix of the build's own.
-windows() {
-  log "Windows build (MinGW-w64) and tests under Wine"
-  build windows "${STRICT[@]}"
+# The stages of `test`: each runs even when an earlier one failed, unless a
+# stage it needs did not pass; the table at the end lists them all.
+STAGE_NAMES=()
+STAGE_RESULTS=()
+declare -A STAGE_PASSED=()
+
+# stage NAME "NEEDED STAGES" COMMAND...: runs COMMAND in a subshell of its
+# own with -e in force (an `if` around it would switch -e off).
+stage() {
+  local name=$1 needs=$2 need status
+  shift 2
+  for need in $needs; do
+    if [ -z "${STAGE_PASSED[$need]:-}" ]; then
+      log "$name: skipped ($need did not pass)"
+      STAGE_NAMES+=("$name")
+      STAGE_RESULTS+=("skipped: $need did not pass")
+      return 0
+    fi
+  done
+  log "$name"
+  local started=$SECONDS
+  set +e
+  (set -e; "$@")
+  status=$?
+  set -e
+  STAGE_NAMES+=("$name")
+  if [ "$status" -eq 0 ]; then
+    STAGE_PASSED[$name]=1
+    STAGE_RESULTS+=("passed in $((SECONDS - started)) s")
+  else
+    STAGE_RESULTS+=("FAILED (status $status) after $((SECONDS - started)) s")
+  fi
+}
+
+# The table of the stages; fails when any stage failed or was skipped.
+stage_table() {
+  local i status=0
+  log "stages"
+  for i in "${!STAGE_NAMES[@]}"; do
+    printf '%-24s %s\n' "${STAGE_NAMES[$i]}" "${STAGE_RESULTS[$i]}"
+    [ -n "${STAGE_PASSED[${STAGE_NAMES[$i]}]:-}" ] || status=1
+  done
+  return "$status"
+}
+
+# Sanitizer reports end the test that made them.
+sanitizer_tests() {
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_tests build-sanitize
+}
+
+# Wine runs in a prefix of the build's own, made once, before the tests
+# start Wine in parallel.
+wine_prefix() {
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
-  # The prefix is made once, before the tests start Wine in parallel.
   [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+}
+
+# The CLI and its tests run under Wine.
+windows_tests() {
+  wine_prefix
   run_tests build-windows
   # One CTest test is one program's cases: say how many ran and which
   # were skipped.
   log "cases under Wine: $(grep -E '^\[  PASSED  \]' build-windows/Testing/Temporary/LastTest.log | tr -s ' \n' ' ')" \
     "$(grep -E '^\[  SKIPPED \] [A-Za-z].*ms\)$' build-windows/Testing/Temporary/LastTest.log | sed 's/^\[  SKIPPED \]/skipped:/; s/ ([0-9]* ms)$//' | tr '\n' ' ')"
-  log "Windows package"
+}
+
+windows_package() {
   (cd build-windows && cpack -G ZIP >/dev/null)
   local zip
   zip=$(ls build-windows/tabulatrix-*-windows-x86_64.zip)
@@ -88,6 +145,14 @@ missing = {"tabulatrix-cli.exe", "README.md"} - set(names)
 sys.exit(f"missing from the package: {sorted(missing)}" if missing else 0)
 PY
   log "$zip: $(python3 -c 'import sys, zipfile; print(", ".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")"
+}
+
+# Cross-builds the CLI and its tests for Windows with MinGW-w64 and runs them
+# under Wine.
+windows_stages() {
+  stage "windows build" "" build windows "${STRICT[@]}"
+  stage "windows tests" "windows build" windows_tests
+  stage "windows package" "windows build" windows_package
 }
 
 case "${1:-}" in
@@ -106,27 +171,22 @@ case "${1:-}" in
     ;;
   test)
     ensure_packages "${TEST_PACKAGES[@]}" "${WINDOWS_PACKAGES[@]}"
-    log "release build and tests"
     # Tests on whatever an earlier configuration left in the cache.
-    build release "${STRICT[@]}"
-    run_tests build
-    log "sanitizer build and tests"
-    build sanitize "${STRICT[@]}"
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-      run_tests build-sanitize
-    log "benchmark output checks (small inputs)"
-    python3 bench/compare.py --quick --cli build/cli/tabulatrix-cli
-    log "fuzz targets"
-    bash tools/fuzz.sh
-    log "Debian package"
-    bash tools/check-package.sh build
-    log "system headers"
-    bash tools/check-seam.sh
-    windows
+    stage "release build" "" build release "${STRICT[@]}"
+    stage "release tests" "release build" run_tests build
+    stage "sanitizer build" "" build sanitize "${STRICT[@]}"
+    stage "sanitizer tests" "sanitizer build" sanitizer_tests
+    stage "benchmark checks" "release build" python3 bench/compare.py --quick --cli build/cli/tabulatrix-cli
+    stage "fuzz targets" "" bash tools/fuzz.sh
+    stage "Debian package" "release build" bash tools/check-package.sh build
+    stage "system headers" "" bash tools/check-seam.sh
+    windows_stages
+    stage_table
     ;;
   windows)
     ensure_packages "${WINDOWS_PACKAGES[@]}"
-    windows
+    windows_stages
+    stage_table
     ;;
   *)
     echo "usage: bash tools/quickstart.sh run|test|windows" >&2
