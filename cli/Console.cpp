@@ -50,6 +50,8 @@ int Console::Help(bool added, const std::vector<std::string>& wrongParameters) {
   return kOk;
 }
 
+void Console::Hint(const std::string& line) { write_(kStderr, "tabulatrix-cli: " + line + sys::kConsoleLineBreak); }
+
 int Console::Version() {
   TextLines lines;
   lines.Add(VersionLine("tabulatrix-cli"));

@@ -20,6 +20,7 @@ class Console final : public FrontEnd {
 
   int NoArguments() override;
   int Help(bool added, const std::vector<std::string>& wrongParameters) override;
+  void Hint(const std::string& line) override;
   int Version() override;
   int NoCommand() override;
   void StandardOutput(const State& state) override;

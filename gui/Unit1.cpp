@@ -208,7 +208,9 @@ void TForm1::SetUpOpenDialog() {
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog1->setFileMode(QFileDialog::AnyFile);
   // "*" and not "*.*": on Linux many files have no dot in their name.
-  OpenDialog1->setNameFilters({QStringLiteral("All (*)"), QStringLiteral("Bin (*.bin)"), QStringLiteral("Mhx (*.mhx)")});
+  // The record files the added formats read come after the three.
+  OpenDialog1->setNameFilters({QStringLiteral("All (*)"), QStringLiteral("Bin (*.bin)"), QStringLiteral("Mhx (*.mhx)"),
+                               QStringLiteral("Records (*.hex *.ihx *.s19 *.s28 *.s37 *.srec *.mot)")});
   // The dialog's name field completes as one types; Enter accepts the
   // dialog with the completion list still open, and a list left on screen
   // would take the next click.

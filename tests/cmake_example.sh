@@ -116,6 +116,26 @@ if command -v srec_cat > /dev/null; then
   done
   cmp -s "$dir/want.bin" "$dir/got.bin" || { echo "tabulatrix_add_image made another image" >&2; exit 1; }
 fi
+# A bootloader binary first, placed with FORMAT bin@ADDRESS.
+printf '\336\255\276\357' > "$dir/image/boot.bin"
+cat >> "$dir/image/CMakeLists.txt" <<'CMAKE'
+tabulatrix_add_image(placed OUTPUT placed.hex INPUT boot.bin FORMAT bin@0x08000000 MERGE bin@0x08000010,app.bin)
+CMAKE
+cmake --build "$dir/image-build" --target placed > /dev/null
+python3 - "$dir/image-build/placed.hex" <<'PY'
+import sys
+data = bytes.fromhex("DEADBEEF" + "FF" * 12 + "01020304")
+got = {}
+base = 0
+for line in open(sys.argv[1]):
+    rec = bytes.fromhex(line.strip()[1:])
+    kind, at = rec[3], rec[1] << 8 | rec[2]
+    if kind == 4: base = (rec[4] << 8 | rec[5]) << 16
+    if kind == 0:
+        for i, b in enumerate(rec[4:-1]): got[base + at + i] = b
+want = {0x08000000 + i: b for i, b in enumerate(data) if i < 4 or i >= 16}
+sys.exit(0 if got == want else f"FORMAT bin@0x08000000 made {sorted(got.items())[:4]}...")
+PY
 crc=$(python3 -c "import zlib; print('%08X' % zlib.crc32(bytes.fromhex('DEADBEEF' + 'FF' * 12 + '01020304')))")
 [ "$("$dir/image-build/show_crc")" = "20 08000000 $crc" ] ||
   { echo "the array of merged inputs: $("$dir/image-build/show_crc"), expected 20 08000000 $crc" >&2; exit 1; }
@@ -157,6 +177,7 @@ refused 'tabulatrix_add_array(app INPUT a.bin NAME int)' "NAME int is a keyword 
 refused 'tabulatrix_add_array(app INPUT a.bin NAME class)' "NAME class is a keyword of C or C++"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME Begin LANGUAGE PASCAL)' "NAME Begin is a reserved word of Pascal"
 refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE takes bin, ihex or srec, not elf"
+refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin FORMAT bin@zz)' "not bin@zz"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm STATIC)' "STATIC takes FORM literal or braces"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm LITERAL)' "LITERAL is FORM literal"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A MERGE a.bin)' "MERGE takes <format>[@<address>],<file>"
@@ -203,7 +224,26 @@ set(CMAKE_C_FLAGS_INIT "-mcpu=cortex-m4 -mthumb -mfloat-abi=hard -mfpu=fpv4-sp-d
 # to be not executable, so that only a warning of ours would remain.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "--specs=nosys.specs -Wl,-z,noexecstack -Wl,--fatal-warnings")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+# As cross toolchain files are: packages only from the target's root. The
+# program is a host tool; Tabulatrix_DIR names its package.
+set(CMAKE_FIND_ROOT_PATH /usr/lib/arm-none-eabi)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 CMAKE
+  # The other way the README gives: the host's prefixes searched past the
+  # target's root; without it the package is not found.
+  mkdir "$dir/m4-find"
+  printf 'cmake_minimum_required(VERSION 3.20)\nproject(Find C)\nfind_package(Tabulatrix CONFIG REQUIRED ${HOW})\n' \
+    > "$dir/m4-find/CMakeLists.txt"
+  if cmake -S "$dir/m4-find" -B "$dir/m4-find/a" -DCMAKE_TOOLCHAIN_FILE="$dir/m4/toolchain.cmake" \
+      -DCMAKE_PREFIX_PATH="$package_dir" > /dev/null 2>&1; then
+    echo "the cross build found the package within the target's root" >&2; exit 1
+  fi
+  cmake -S "$dir/m4-find" -B "$dir/m4-find/b" -DCMAKE_TOOLCHAIN_FILE="$dir/m4/toolchain.cmake" \
+    -DCMAKE_PREFIX_PATH="$package_dir" -DHOW=NO_CMAKE_FIND_ROOT_PATH > /dev/null ||
+    { echo "NO_CMAKE_FIND_ROOT_PATH did not find the package in a cross build" >&2; exit 1; }
   cat > "$dir/m4/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.20)
 project(M4 C)

@@ -22,6 +22,7 @@ Loaded Refused(const std::string& reason) {
   result.lines.emplace_back(kErrorLine);
   result.lines.push_back(reason);
   result.notes.replacedLines = 1;
+  result.notes.replacedNote = reason;
   result.notes.lines.push_back(reason);
   return result;
 }

@@ -18,11 +18,19 @@ struct Diagnostics {
   // reason line "Line 5: ..." given there with its file): left out when
   // the console prints the failure.
   std::size_t replacedLines = 0;
+  // The line of `lines` that those log lines stand for.
+  std::string replacedNote;
   std::vector<std::string> lines;
+  // What a window's log area shows below the command's lines, never in
+  // OutputLines (which a command stores): after a failed load, the reasons
+  // the log's own lines do not give.
+  std::vector<std::string> logLines;
 
   void Clear() {
     replacedLines = 0;
+    replacedNote.clear();
     lines.clear();
+    logLines.clear();
   }
 };
 

@@ -44,6 +44,7 @@ Loaded Fail(Loaded& result, const std::string& fileName, std::uint64_t line, con
   if (line) placed += ':' + std::to_string(line);
   placed += ": ";
   placed += reason;
+  result.notes.replacedNote = placed;
   // The reason first, then what the file left unread.
   result.notes.lines.insert(result.notes.lines.begin(), std::move(placed));
   return std::move(result);

@@ -49,6 +49,9 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
     done = Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
   } else {
     for (const std::string& line : loaded.lines) state.OutputLines->Add(line);
+    // A window says why, as a console does, below the loader's own lines.
+    for (const std::string& line : state.Notes.lines)
+      if (state.Notes.replacedLines == 0 || line != state.Notes.replacedNote) state.Notes.logLines.push_back(line);
   }
   frontEnd.Show(state);
   if (done)
@@ -64,7 +67,11 @@ int RunSession(const std::vector<std::string>& args, State& state, FrontEnd& fro
   frontEnd.ReadFields(state);
   ApplySwitches(switches, state);
   frontEnd.ShowFields(state);
-  if (switches.Help || switches.LongHelp) return frontEnd.Help(switches.LongHelp, switches.WrongParameters);
+  if (switches.Help || switches.LongHelp) {
+    const int status = frontEnd.Help(switches.LongHelp, switches.WrongParameters);
+    if (switches.ColonForm) frontEnd.Hint("switches take their value after a colon: " + *switches.ColonForm);
+    return status;
+  }
   if (switches.Version) return frontEnd.Version();
   if (!switches.SelectedCommand) {
     const int status = frontEnd.NoCommand();
@@ -93,6 +100,7 @@ int LogFrontEnd::Help(bool added, const std::vector<std::string>& wrongParameter
 void LogFrontEnd::Show(const State& state) {
   log_.Clear();
   log_.AppendAll(state.OutputLines);
+  for (const std::string& line : state.Notes.logLines) log_.Append(line);
 }
 
 namespace {

@@ -23,6 +23,8 @@ class FrontEnd {
   // The help text (the long one with `added`), then the arguments that
   // matched no switch.
   virtual int Help(bool added, const std::vector<std::string>& wrongParameters) = 0;
+  // After the help text: how a wrong parameter was meant, for a console.
+  virtual void Hint(const std::string& line) { (void)line; }
   virtual int Version() = 0;
   // Switches without a command.
   virtual int NoCommand() = 0;

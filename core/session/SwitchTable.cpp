@@ -213,7 +213,8 @@ const std::string* SwitchResult::Value(std::string_view switchText) const {
 SwitchResult ParseSwitches(const std::vector<std::string>& args) {
   SwitchResult r;
   const std::vector<SwitchRow>& table = Switches();
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg.empty()) continue;
     r.NoArguments = false;
     const std::string lower = LowerAscii(arg);
@@ -226,6 +227,12 @@ SwitchResult ParseSwitches(const std::vector<std::string>& args) {
     if (!match) {
       r.Help = true;
       r.WrongParameters.push_back(arg);
+      if (!r.ColonForm && i + 1 < args.size() && !args[i + 1].empty())
+        for (const SwitchRow& s : table)
+          if (s.kind == SwitchKind::Value && s.text.ends_with(':') && lower + ':' == s.text) {
+            r.ColonForm = arg + ':' + args[i + 1];
+            break;
+          }
       continue;
     }
     switch (match->kind) {

@@ -85,6 +85,9 @@ struct SwitchResult {
   std::vector<std::string> WrongParameters;
   // No argument but empty ones: the programs then start as without any.
   bool NoArguments = true;
+  // A switch given as GNU tools take it, its value as the next argument
+  // (`-file boot.bin`): the form it takes, for a console's hint.
+  std::optional<std::string> ColonForm;
 
   // The last value given for the switch; null when it was not given.
   const std::string* Value(std::string_view switchText) const;

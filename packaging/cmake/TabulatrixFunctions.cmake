@@ -1,5 +1,5 @@
 # tabulatrix_add_array(<target> INPUT <file> NAME <name>
-#                      [FORMAT bin|mhx|srec|ihex] [LANGUAGE C|PASCAL]
+#                      [FORMAT bin|mhx|srec|ihex[@<address>]] [LANGUAGE C|PASCAL]
 #                      [FORM asm|literal|braces]
 #                      [LITERAL] [STATIC] [ALIGN n] [SECTION s] [TYPE t]
 #                      [FILL n] [RANGE first,last] [VERIFY]
@@ -7,7 +7,8 @@
 #                      [CRC <algorithm>[@<address>][,<first>]]
 #                      [OUTPUT_VARIABLE var])
 #
-# tabulatrix_add_image(<name> OUTPUT <file> INPUT <file> [FORMAT ...]
+# tabulatrix_add_image(<name> OUTPUT <file> INPUT <file>
+#                      [FORMAT bin|mhx|srec|ihex[@<address>]]
 #                      [MERGE <format>[@<address>],<file> ...]
 #                      [CRC <algorithm>[@<address>][,<first>]]
 #                      [WRITE bin|ihex|srec] [FILL n] [RANGE first,last]
@@ -108,8 +109,10 @@ function(tabulatrix_add_image name)
     _tabulatrix_format_of(TI_FORMAT "${TI_INPUT}")
   endif()
   string(TOLOWER "${TI_FORMAT}" format)
-  if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
-    message(FATAL_ERROR "${caller}: FORMAT takes bin, mhx, srec or ihex, not ${TI_FORMAT}")
+  # As -input: takes it: where the input lies (@ADDRESS, @-ADDRESS moves a
+  # record file down), in the program's number forms.
+  if(NOT format MATCHES "^(bin|mhx|srec|ihex)(@-?(0x|x|\\$)?[0-9a-f]+)?$")
+    message(FATAL_ERROR "${caller}: FORMAT takes bin, mhx, srec or ihex, each with @ADDRESS or not, not ${TI_FORMAT}")
   endif()
   # Without WRITE, the output's name says it, as the input's says FORMAT.
   if(NOT TI_WRITE)
@@ -326,8 +329,11 @@ function(_tabulatrix_add_array target)
   endif()
   set_property(GLOBAL PROPERTY "_TABULATRIX_ARRAY_${target}/${lower_name}" "${TA_NAME}")
   string(TOLOWER "${TA_FORMAT}" format)
-  if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
-    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORMAT takes bin, mhx, srec or ihex, not ${TA_FORMAT}")
+  # As -input: takes it: where the input lies (@ADDRESS, @-ADDRESS moves a
+  # record file down), in the program's number forms.
+  if(NOT format MATCHES "^(bin|mhx|srec|ihex)(@-?(0x|x|\\$)?[0-9a-f]+)?$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORMAT takes bin, mhx, srec or ihex, each with @ADDRESS "
+                        "or not, not ${TA_FORMAT}")
   endif()
   if(NOT language MATCHES "^(C|PASCAL)$")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes C or PASCAL, not ${TA_LANGUAGE}")

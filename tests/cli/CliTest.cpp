@@ -122,6 +122,12 @@ TEST_F(Cli, UsageErrorsGoToStandardErrorWithStatusTwo) {
   EXPECT_EQ(wrong.err, HelpText() + ConsoleText("Wrong Parameter:-x\nWrong Parameter:-Q\n"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("a.c")));
 
+  // A value after a blank, as GNU tools take it: one hint after the lines.
+  CliRun gnu = RunCli(dir, {"-file", "a.bin", "-bin2c"});
+  EXPECT_EQ(gnu.status, 2);
+  EXPECT_EQ(gnu.err, HelpText() + ConsoleText("Wrong Parameter:-file\nWrong Parameter:a.bin\n"
+                                              "tabulatrix-cli: switches take their value after a colon: -file:a.bin\n"));
+
   CliRun noCommand = RunCli(dir, {"-file:a.bin", "-close"});
   EXPECT_EQ(noCommand.status, 2);
   EXPECT_EQ(noCommand.err, HelpText());

@@ -225,8 +225,11 @@ class Form1Test : public QObject {
                            << QStringList{"const unsigned char My_Array[10] =", "{",
                                           "0xDE, 0xAD, 0xBE, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34", "};"};
     QTest::newRow("Mhx2Bin without output") << "Button_Mhx2Bin" << "w.mhx" << QStringList{"Please define Output-File!"};
-    QTest::newRow("Bin2Pas empty input") << "Button_Bin2Pas" << "" << QStringList{"Error while Load-Bin-File"};
-    QTest::newRow("Mhx2c empty input") << "Button_Mhx2c" << "" << QStringList{"Error while Load-MHX-File"};
+    // Below the loader's line, the reason.
+    QTest::newRow("Bin2Pas empty input") << "Button_Bin2Pas" << ""
+                                         << QStringList{"Error while Load-Bin-File", "no input file is named; -file:NAME names it."};
+    QTest::newRow("Mhx2c empty input") << "Button_Mhx2c" << ""
+                                       << QStringList{"Error while Load-MHX-File", "no input file is named; -file:NAME names it."};
     QTest::newRow("Help") << "Button_Help" << "" << QStringList{};
   }
 
@@ -414,7 +417,9 @@ class Form1Test : public QObject {
     QTest::mouseClick(h.form.Button_OpenFile, Qt::LeftButton);
     QCOMPARE(h.form.Edit_InputFile->text(), QString("kept.bin"));
     QCOMPARE(h.form.OpenDialog1->directory().absolutePath(), QDir::currentPath());
-    QCOMPARE(h.form.OpenDialog1->nameFilters().first(), QString("All (*)"));
+    // The three choices first, then the record files.
+    QCOMPARE(h.form.OpenDialog1->nameFilters(), (QStringList{"All (*)", "Bin (*.bin)", "Mhx (*.mhx)",
+                                                             "Records (*.hex *.ihx *.s19 *.s28 *.s37 *.srec *.mot)"}));
   }
 
   void dialogAcceptsANameThatDoesNotExist() {
@@ -695,10 +700,20 @@ class Form1Test : public QObject {
     QTest::mouseClick(h.form.Button_Mhx2c, Qt::LeftButton);
     QCOMPARE(h.errors, QStringList{"'$$4' is not a valid integer value."});
     QCOMPARE(h.files, QStringList{Path("bad.mhx") + ":2"});
-    // A missing input keeps its own line alone in the log.
+    // A failed load: the loader's line, then why, as the console says it;
+    // the command's own lines (what a command stores) are the loader's.
     h.form.Edit_InputFile->setText(Path("none.bin"));
     QTest::mouseClick(h.form.Button_Bin2c, Qt::LeftButton);
-    QCOMPARE(LogLines(h.form), QStringList{"Error while Load-Bin-File"});
+    QCOMPARE(LogLines(h.form), (QStringList{"Error while Load-Bin-File", Path("none.bin") + ": File not found."}));
+    WriteBytes(Path("boot.hex"), ":0100000001FE\r\n:00000001FF\r\n");
+    WriteBytes(Path("kept.c"), "kept");
+    h.form.Edit_InputFile->setText(Path("boot.hex"));
+    h.form.Edit_OutputFile->setText(Path("kept.c"));
+    QTest::mouseClick(h.form.Button_Mhx2c, Qt::LeftButton);
+    QCOMPARE(LogLines(h.form), (QStringList{"Error while Load-MHX-File", Path("boot.hex") +
+                                                                             ": no S1 or S2 records; the file is Intel HEX: -input:ihex reads it."}));
+    QVERIFY(h.form.CoreState().OutputLines->ToVector() == std::vector<std::string>{"Error while Load-MHX-File"});
+    QCOMPARE(ReadBytes(Path("kept.c")), std::string("kept"));
   }
 
   void longFileNamesShowWholeInTheirTooltip() {

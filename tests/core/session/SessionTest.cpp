@@ -52,7 +52,8 @@ TEST_F(CommandFixture, MissingInputShowsTheErrorLineAndStoresNothing) {
   state.Settings.InputFile = dir.Path("missing.bin");
   state.Settings.OutputFile = Out();
   EXPECT_FALSE(do_Bin2Pas(state, log));
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Error while Load-Bin-File"});
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"Error while Load-Bin-File", dir.Path("missing.bin") + ": File not found."}));
+  EXPECT_EQ(state.OutputLines->ToVector(), std::vector<std::string>{"Error while Load-Bin-File"});
   EXPECT_FALSE(std::filesystem::exists(Out()));
   WriteFile(Out(), "good");
   state.OverwriteFlag = true;

@@ -72,7 +72,10 @@ TEST_F(Mhx2binFixture, NumbersAreParsedBeforeTheNameIsTested) {
 TEST_F(Mhx2binFixture, LoadFailureWritesNoFile) {
   state.Settings.InputFile = dir.Path("missing.mhx");
   EXPECT_FALSE(do_Mhx2bin(state, log));
-  EXPECT_EQ(log.lines, std::vector<std::string>{"Error while Load-MHX-File"});
+  // The log says why below the loader's line; the command's lines are the
+  // loader's alone.
+  EXPECT_EQ(log.lines, (std::vector<std::string>{"Error while Load-MHX-File", dir.Path("missing.mhx") + ": File not found."}));
+  EXPECT_EQ(state.OutputLines->ToVector(), std::vector<std::string>{"Error while Load-MHX-File"});
   EXPECT_FALSE(std::filesystem::exists(Out()));
 }
 
