@@ -72,12 +72,14 @@ STAGE_NAMES=()
 STAGE_RESULTS=()
 declare -A STAGE_PASSED=()
 
-# stage NAME "NEEDED STAGES" COMMAND...: runs COMMAND in a subshell of its
+# stage NAME "NEEDED,STAGES" COMMAND...: runs COMMAND in a subshell of its
 # own with -e in force (an `if` around it would switch -e off).
 stage() {
-  local name=$1 needs=$2 need status
+  local name=$1 need status
+  local -a needs=()
+  IFS=, read -r -a needs <<<"$2"
   shift 2
-  for need in $needs; do
+  for need in "${needs[@]}"; do
     if [ -z "${STAGE_PASSED[$need]:-}" ]; then
       log "$name: skipped ($need did not pass)"
       STAGE_NAMES+=("$name")
