@@ -5,6 +5,7 @@
 //   (QT_QPA_PLATFORM=offscreen where there is no display)
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTimer>
@@ -18,13 +19,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   QApplication app(argc, argv);
+  const QString out = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
+  // The example as the quick start names it, from the source folder: the
+  // picture shows no folder of the machine that made it.
+  QDir::setCurrent(QStringLiteral(TABULATRIX_SOURCE));
   TForm1 form;
   form.show();
   QTimer::singleShot(0, [&] {
-    form.Edit_InputFile->setText(QStringLiteral(TABULATRIX_EXAMPLE));
+    form.Edit_InputFile->setText(QStringLiteral("examples/boot.mhx"));
     form.Edit_Einruecken->setText(QStringLiteral("2"));
     form.Button_Mhx2c->click();
-    app.exit(form.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1);
+    app.exit(form.grab().save(out) ? 0 : 1);
   });
   return app.exec();
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cctype>
 #include <sstream>
 
 #include "session/Help.h"
@@ -239,4 +240,22 @@ TEST(Switches, TheManPagesTableIsTheTables) {
     ++rows;
   }
   EXPECT_GE(rows, 17u);
+}
+
+// The README and the manual pages name the version the programs report:
+// a zip name or a find_package version left behind misleads the reader.
+TEST(Switches, TheDocumentsNameTheProgramsVersion) {
+  const std::string version = VersionLine("").substr(1);
+  const std::string minor = version.substr(0, version.rfind('.'));
+  const std::string source = std::string(TABULATRIX_TEST_DATA) + "/../../";
+  const std::string readme = ReadFile(source + "README.md");
+  EXPECT_NE(readme.find("tabulatrix-" + version + "-windows-x86_64.zip"), std::string::npos) << version;
+  for (std::size_t at = readme.find("find_package(Tabulatrix "); at != std::string::npos;
+       at = readme.find("find_package(Tabulatrix ", at + 1))
+    if (std::isdigit(static_cast<unsigned char>(readme[at + 24]))) {
+      EXPECT_EQ(readme.substr(at, 24 + minor.size() + 1), "find_package(Tabulatrix " + minor + " ")
+          << readme.substr(at, 40);
+    }
+  for (const char* page : {"packaging/tabulatrix-cli.1", "packaging/tabulatrix.1"})
+    EXPECT_NE(ReadFile(source + page).find("\"Tabulatrix " + version + "\""), std::string::npos) << page;
 }
