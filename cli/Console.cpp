@@ -33,7 +33,7 @@ void Console::PrintNotes(const State& state) {
   if (notesPrinted_) return;
   notesPrinted_ = true;
   TextLines lines;
-  for (const std::string& line : state.Notes.lines) lines.Add("tabulatrix-cli: " + line);
+  for (const Note& note : state.Notes.lines) lines.Add("tabulatrix-cli: " + note.text);
   PrintLines(kStderr, lines);
 }
 

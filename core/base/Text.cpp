@@ -23,3 +23,15 @@ std::string JoinedWords(const std::vector<std::string>& words, std::string_view 
   }
   return text;
 }
+
+std::string WithControlsEscaped(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F)
+      out += "\\x" + HexText(byte, 2, "");
+    else
+      out += c;
+  }
+  return out;
+}

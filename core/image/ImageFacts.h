@@ -26,6 +26,8 @@ struct InputAccount {
   // image holds, and the lowest and highest address they set.
   std::uint64_t dataBytes = 0;
   std::optional<AddressRange> range;
+  // Bytes of its data that lay outside the address window and were left out.
+  std::uint64_t cropped = 0;
 };
 
 // What a load knows of its image besides the bytes: where they lie, which

@@ -101,7 +101,23 @@ bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part
   if (named.move) {
     for (AddressRange& r : facts.data) r = Moved(r, named.move);
     if (facts.start) facts.start = static_cast<std::uint32_t>(*facts.start + named.move);
-    facts.segmentStart.reset();
+    // A segment start (Intel HEX 03) moves as CS:IP while the real mode's
+    // megabyte holds it; above, it can only be a linear start (05).
+    if (facts.segmentStart && facts.start) {
+      const std::uint32_t address = *facts.start;
+      if (address <= 0xFFFFF) {
+        const std::uint32_t cs = (address >> 4) & 0xF000;
+        facts.segmentStart = cs << 16 | (address - 16 * cs);
+      } else {
+        facts.segmentStart.reset();
+        part.loaded.notes.lines.emplace_back(
+            named.name + ": its segment start address (03) moved to " + HexText(address, 8) +
+                " lies past 0xFFFFF; it is a linear one (05) now.",
+            Note::Log::Always);
+      }
+    } else {
+      facts.segmentStart.reset();
+    }
     for (InputAccount& input : facts.inputs)
       if (input.range) input.range = Moved(*input.range, named.move);
   }
@@ -156,7 +172,7 @@ Loaded LoadImage(const LoadRequest& request) {
   Loaded result;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (!Read(request.inputs[i], request.records, parts[i], result)) return result;
-    for (std::string& line : parts[i].loaded.notes.lines) result.notes.lines.push_back(std::move(line));
+    for (Note& note : parts[i].loaded.notes.lines) result.notes.lines.push_back(std::move(note));
   }
   // Bytes that differ between inputs are refused wherever they lie, inside
   // the window or not: one of the two files is not what the build meant.
@@ -216,11 +232,14 @@ Loaded LoadImage(const LoadRequest& request) {
   std::memset(image, fill, static_cast<std::size_t>(size));
   ImageFacts& facts = result.facts;
   std::vector<AddressRange> data;
+  const std::string* startFrom = nullptr;
   for (InputImage& part : parts) {
     ImageFacts& own = part.loaded.facts;
+    std::uint64_t cropped = 0;
     for (const AddressRange& r : own.data) {
       const std::int64_t first = std::max<std::int64_t>(r.first, lowest);
       const std::int64_t last = std::min<std::int64_t>(r.last, highest);
+      cropped += r.Size() - (first > last ? 0 : static_cast<std::uint64_t>(last - first + 1));
       if (first > last) continue;
       std::memcpy(image + (first - lowest), part.loaded.bytes.data() + (first - part.first),
                   static_cast<std::size_t>(last - first + 1));
@@ -229,6 +248,16 @@ Loaded LoadImage(const LoadRequest& request) {
     if (!facts.start && own.start) {
       facts.start = own.start;
       facts.segmentStart = own.segmentStart;
+      startFrom = &part.name;
+    } else if (own.start && *own.start != *facts.start) {
+      // One image starts at one address: the first input's is kept.
+      result.notes.lines.emplace_back(part.name + " starts at " + HexText(*own.start, 8) + ", " + *startFrom + " at " +
+                                          HexText(*facts.start, 8) + ": the image keeps " + *startFrom + "'s.",
+                                      Note::Log::Always);
+    }
+    if (cropped && window) {
+      result.notes.lines.push_back(CroppedNote(part.name, cropped, *window));
+      if (!own.inputs.empty()) own.inputs.front().cropped += cropped;
     }
     for (InputAccount& input : own.inputs) facts.inputs.push_back(std::move(input));
     // Each input's own image goes as soon as it is in.

@@ -10,9 +10,22 @@
 #include "image/ImageFacts.h"
 #include "records/ImageOptions.h"
 
+// One line of a command's account, and where a window's log shows it.
+struct Note {
+  enum class Log {
+    OnFailure,  // why a command failed, or what it guessed: shown when it failed
+    Always,     // what a user must hear of (bytes cropped, a start address dropped)
+    Never,      // the default reading's own account, which its window never gave
+  };
+  Note(std::string line, Log shown = Log::OnFailure) : text(std::move(line)), log(shown) {}
+  std::string text;
+  Log log;
+};
+
 // What a console says on standard error beside a command's lines, each line
 // naming its file, compilers' way ("boot.hex:5: ..."): why a load failed,
-// or what it left unread. The window's log keeps the lines it always had.
+// or what it left unread. The window's log keeps the lines it always had,
+// and shows these below them as each note's Log says.
 struct Diagnostics {
   // The last lines of OutputLines that `lines` stand for on a console (a
   // reason line "Line 5: ..." given there with its file): left out when
@@ -20,7 +33,7 @@ struct Diagnostics {
   std::size_t replacedLines = 0;
   // The line of `lines` that those log lines stand for.
   std::string replacedNote;
-  std::vector<std::string> lines;
+  std::vector<Note> lines;
   // What a window's log area shows below the command's lines, never in
   // OutputLines (which a command stores): after a failed load, the reasons
   // the log's own lines do not give.
@@ -31,6 +44,20 @@ struct Diagnostics {
     replacedNote.clear();
     lines.clear();
     logLines.clear();
+  }
+  // The texts of `lines`.
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const Note& note : lines) texts.push_back(note.text);
+    return texts;
+  }
+  // What a window's log shows below the command's lines, by the outcome.
+  void MakeLogLines(bool failed) {
+    logLines.clear();
+    for (const Note& note : lines)
+      if (note.log == Note::Log::Always ||
+          (failed && note.log == Note::Log::OnFailure && (replacedLines == 0 || note.text != replacedNote)))
+        logLines.push_back(note.text);
   }
 };
 
@@ -44,6 +71,9 @@ struct Loaded {
   Diagnostics notes;
   bool tooLarge = false;  // refused for the memory its extent would take
 };
+
+// The note for data a window left out of an input's image.
+Note CroppedNote(const std::string& fileName, std::uint64_t bytes, const AddressWindow& window);
 
 // Loaders. An expected failure (missing file, no data, not enough memory
 // for the image) is a result with its error line; other file errors throw

@@ -27,6 +27,19 @@ std::string TooLargeLine(const ImageBuilder& builder) {
          "FIRST,LAST takes a part.";
 }
 
+}  // namespace
+
+// Data that -range: leaves out is said: a checksum over the rest would make
+// a cut image look whole.
+Note CroppedNote(const std::string& fileName, std::uint64_t bytes, const AddressWindow& window) {
+  return Note(fileName + ": " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + " of its data outside " +
+                  std::string(switches::kRange) + HexText(window.first, 8) + "," + HexText(window.last, 8) +
+                  " left out.",
+              Note::Log::Always);
+}
+
+namespace {
+
 Loaded Fail(Loaded& result) {
   result.lines.emplace_back(kErrorLine);
   return std::move(result);
@@ -84,13 +97,26 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
       throw;
     }
   }
+  for (ScanResult::Note& note : scan.notes)
+    result.notes.lines.emplace_back(fileName + ":" + std::to_string(note.line) + ": " + note.text,
+                                    note.log ? Note::Log::Always : Note::Log::Never);
   if (scan.failure) return Fail(result, fileName, scan.failureLine, *scan.failure);
   // The image is refused for its extent before the data's faults count.
   const ImageBuilder::Outcome extent = builder.Extent();
   // What the format left unread that another reads.
-  if (std::string note = format->UnreadNote(extent == ImageBuilder::Outcome::NoData); !note.empty())
-    result.notes.lines.push_back(fileName + ": " + note);
-  if (extent == ImageBuilder::Outcome::NoData) return Fail(result);
+  if (std::string note = format->UnreadNote(extent == ImageBuilder::Outcome::NoData, fileName); !note.empty())
+    result.notes.lines.push_back(std::move(note));
+  if (extent == ImageBuilder::Outcome::NoData) {
+    // The file is named, whatever else was said of it; a record that did not
+    // read is why.
+    bool named = false;
+    for (const Note& note : result.notes.lines) named = named || note.log != Note::Log::Never;
+    if (scan.late != ScanResult::Late::None)
+      result.notes.lines.emplace_back(fileName + ":" + std::to_string(scan.lateLine) + ": " + scan.lateMessage);
+    else if (!named)
+      result.notes.lines.emplace_back(fileName + ": no data.");
+    return Fail(result);
+  }
   if (extent == ImageBuilder::Outcome::TooLarge) {
     result.tooLarge = true;
     return Fail(result, fileName, 0, TooLargeLine(builder));
@@ -116,7 +142,8 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   facts.segmentStart = scan.segmentStart;
   facts.fill = options.fill;
   facts.whole = options.window.has_value();
-  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, std::nullopt};
+  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, std::nullopt, builder.Cropped()};
+  if (input.cropped) result.notes.lines.push_back(CroppedNote(fileName, input.cropped, *options.window));
   for (const AddressRange& r : facts.data) input.dataBytes += r.Size();
   if (!facts.data.empty()) input.range = AddressRange{facts.data.front().first, facts.data.back().last};
   facts.inputs.push_back(std::move(input));

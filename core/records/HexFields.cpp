@@ -4,6 +4,7 @@
 
 #include "base/Errors.h"
 #include "base/IntParse.h"
+#include "base/Text.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -14,7 +15,7 @@ namespace hex {
 
 void FieldError(std::string_view line, std::size_t index) {
   std::string text = "$";
-  if (index < line.size()) text += line.substr(index, 2);
+  if (index < line.size()) text += WithControlsEscaped(line.substr(index, 2));
   throw ConversionError(InvalidIntegerMessage(text));
 }
 

@@ -31,7 +31,11 @@ void ImageBuilder::Add(std::uint64_t address, const std::uint8_t* data, std::siz
   if (options_.window) {
     const std::uint64_t first = options_.window->first;
     const std::uint64_t last = options_.window->last;
-    if (end <= first || address > last) return;
+    if (end <= first || address > last) {
+      if (data) cropped_ += end - address;
+      return;
+    }
+    if (data) cropped_ += (address < first ? first - address : 0) + (end > last + 1 ? end - (last + 1) : 0);
     if (address < first) {
       if (data) data += first - address;
       address = first;

@@ -68,6 +68,8 @@ class ImageBuilder {
   std::vector<AddressRange> DataRanges() const;
   // The data records taken.
   std::uint64_t Records() const { return records_; }
+  // The bytes of records that lay outside the window, left out.
+  std::uint64_t Cropped() const { return cropped_; }
 
  private:
   struct Run {
@@ -112,6 +114,7 @@ class ImageBuilder {
   // follow on, as they usually do.
   std::vector<AddressRange> covered_;
   std::uint64_t records_ = 0;
+  std::uint64_t cropped_ = 0;
   // The pages of the room Expect made, taken ahead of the records; last, so
   // that it stops before data_ goes.
   std::unique_ptr<Prefault> prefault_;

@@ -124,7 +124,25 @@ bool LineReader::Next(std::string_view& line) {
   if (buf_.data()[pos_] == 0x1A) return Stop();
   ++lineNumber_;
   for (;;) {
-    if (const void* lf = std::memchr(buf_.data() + pos_, '\n', end_ - pos_)) {
+    const void* lf = std::memchr(buf_.data() + pos_, '\n', end_ - pos_);
+    if (bareCrEnds_) {
+      const char* line0 = buf_.data() + pos_;
+      const std::size_t before = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - line0) : end_ - pos_;
+      if (const void* found = std::memchr(line0, '\r', before)) {
+        const char* cr = static_cast<const char*>(found);
+        const char* const stop = buf_.data() + end_;
+        // Whether an LF follows a CR last in the block is known only once
+        // the next block is in.
+        if (cr + 1 < stop || eof_) {
+          line = {line0, static_cast<std::size_t>(cr - line0)};
+          pos_ = static_cast<std::size_t>(cr - buf_.data()) + 1;
+          if (cr + 1 < stop && cr[1] == '\n') ++pos_;
+          return true;
+        }
+        lf = nullptr;
+      }
+    }
+    if (lf) {
       std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.data());
       line = Trimmed({buf_.data() + pos_, at - pos_});
       pos_ = at + 1;
@@ -227,9 +245,28 @@ bool LineReader::LongLine(std::string_view& line) {
   scratch_.clear();
   longLength_ = 0;
   AddKept({buf_.data(), end_});
+  const bool endsAtCr = bareCrEnds_ && buf_.data()[end_ - 1] == '\r';
   pos_ = end_ = 0;
+  if (endsAtCr) {
+    line = scratch_;
+    return true;
+  }
   while (Fill()) {
-    if (const void* lf = std::memchr(buf_.data(), '\n', end_)) {
+    const void* lf = std::memchr(buf_.data(), '\n', end_);
+    if (bareCrEnds_) {
+      const std::size_t before = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.data()) : end_;
+      // The line ends at the CR; an LF right after it ends no other line
+      // (one in the next block makes an empty line, which reads as nothing).
+      if (const void* cr = std::memchr(buf_.data(), '\r', before)) {
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - buf_.data());
+        AddKept({buf_.data(), at});
+        pos_ = at + 1;
+        if (pos_ < end_ && buf_.data()[pos_] == '\n') ++pos_;
+        line = scratch_;
+        return true;
+      }
+    }
+    if (lf) {
       std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - buf_.data());
       AddKept({buf_.data(), at});
       pos_ = at + 1;

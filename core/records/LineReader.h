@@ -29,6 +29,9 @@ class LineReader {
   // Reads a text already in memory.
   explicit LineReader(std::string_view text);
 
+  // From now on a CR alone ends a line too, as the record tools read them.
+  void EndLinesAtCr() { bareCrEnds_ = true; }
+
   // The next line, without its break; valid until the next call. Its CRs
   // other than the last are still in it.
   bool Next(std::string_view& line);
@@ -85,6 +88,7 @@ class LineReader {
   std::size_t end_ = 0;
   bool eof_ = false;
   bool done_ = false;
+  bool bareCrEnds_ = false;
   std::uint64_t lineNumber_ = 0;
   std::string scratch_;
   std::size_t longLength_ = 0;

@@ -103,11 +103,28 @@ LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& sw
   request.inputs.push_back(std::move(first));
   for (const std::string& text : switches.All(kMergeSwitch.text)) {
     const std::size_t comma = text.find(',');
-    if (comma == std::string::npos || comma + 1 == text.size())
+    const std::string_view head = std::string_view(text).substr(0, comma);
+    const std::string format(TrimBlanks(head.substr(0, head.find('@'))));
+    const bool named = FindFormat(format) || LowerAscii(format) == kRawName;
+    if (named && (comma == std::string::npos || comma + 1 == text.size()))
       throw ConversionError("'" + text + "' names no file; " + std::string(kMergeSwitch.text) + " takes FORMAT[@ADDRESS],NAME");
-    NamedInput named = Input(std::string_view(text).substr(0, comma), kMergeSwitch.text);
-    named.name = text.substr(comma + 1);
-    request.inputs.push_back(std::move(named));
+    if (named) {
+      NamedInput input = Input(head, kMergeSwitch.text);
+      input.name = text.substr(comma + 1);
+      request.inputs.push_back(std::move(input));
+      continue;
+    }
+    // The whole value is the name; its ending says the format.
+    NamedInput input;
+    input.name = text;
+    input.format = FormatOfName(text);
+    const std::string_view name = text;
+    const std::size_t dot = name.rfind('.');
+    const bool raw = dot != std::string_view::npos && LowerAscii(std::string(name.substr(dot))) == ".bin";
+    if (!input.format && !raw)
+      throw ConversionError("'" + text + "': its name's ending names no format; " + std::string(kMergeSwitch.text) +
+                            " takes FORMAT[@ADDRESS],NAME");
+    request.inputs.push_back(std::move(input));
   }
   if (const std::string* text = switches.Get(kOverlapSwitch.text)) {
     if (LowerAscii(*text) != "later")

@@ -20,7 +20,9 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
     load = ParseLoadRequest(state.Settings.InputFile, state.Switches, records);
     if (command.WritesImage()) target.writer = ParseWriter(state.Switches, target.writer);
     checksum = ParseChecksum(state.Switches);
-    load.records.dataRanges = target.writer && target.writer->readsRanges;
+    // A checksum written in must know which bytes the inputs set.
+    load.records.dataRanges = (target.writer && target.writer->readsRanges) || (checksum && checksum->at);
+    if (checksum) checksum->laterWins = load.laterWins;
   } else {
     load.inputs.push_back({state.Settings.InputFile, nullptr, 0});
   }
@@ -49,10 +51,10 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
     done = Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
   } else {
     for (const std::string& line : loaded.lines) state.OutputLines->Add(line);
-    // A window says why, as a console does, below the loader's own lines.
-    for (const std::string& line : state.Notes.lines)
-      if (state.Notes.replacedLines == 0 || line != state.Notes.replacedNote) state.Notes.logLines.push_back(line);
   }
+  // A window says why a load failed, as a console does, below the
+  // loader's own lines.
+  state.Notes.MakeLogLines(!loaded.ok);
   frontEnd.Show(state);
   if (done)
     Deliver(target, *state.OutputLines, state.ByteImage, state.Facts,

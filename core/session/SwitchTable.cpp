@@ -76,7 +76,7 @@ const SwitchRow kRangeSwitch{switches::kRange, SwitchKind::Value, "a,b", "Image 
      kRecordGroup};
 const SwitchRow kMergeSwitch{switches::kMerge, SwitchKind::Value, "f,name", "One more input FORMAT[@ADDRESS],NAME after -file:'s",
      nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
-const SwitchRow kOverlapSwitch{switches::kOverlap, SwitchKind::Value, "later", "Where inputs set different bytes, the later wins",
+const SwitchRow kOverlapSwitch{switches::kOverlap, SwitchKind::Value, "later", "Where inputs (or -crc:) set different bytes, the later wins",
      nullptr, true, 0, kRecordGroup};
 const SwitchRow kChecksumSwitch{switches::kCrc, SwitchKind::Value, "alg", "Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
      nullptr, true, 0, kRecordGroup};

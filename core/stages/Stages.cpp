@@ -52,6 +52,21 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
       end = last + 1;
     }
   }
+  if (request.at && !request.laterWins) {
+    // Written over what an input set it would destroy that data (an
+    // application's first word), and the image would still look whole.
+    const std::uint64_t last = *request.at + std::uint64_t{row.bytes} - 1;
+    for (const AddressRange& r : facts.data) {
+      if (r.last < *request.at || r.first > last) continue;
+      const std::uint32_t hit = std::max(r.first, *request.at);
+      std::string owner = "an input";
+      for (const InputAccount& input : facts.inputs)
+        if (input.range && input.range->first <= hit && hit <= input.range->last) owner = input.name;
+      throw ConversionError(what + ": the checksum at " + HexText(*request.at, 8) + " would replace bytes " + owner +
+                            " sets at " + HexText(hit, 8) + "; " + std::string(switches::kOverlap) +
+                            "later lets the checksum win");
+    }
+  }
   const std::uint32_t value = row.compute(bytes.data() + (first - imageFirst), static_cast<std::size_t>(n));
   facts.checksum = ImageFacts::Checksum{request.name, row.bytes, value, request.at};
   if (!request.at) return;

@@ -26,6 +26,9 @@ struct ChecksumRequest {
   bool bigEndian = false;
   std::optional<std::uint32_t> at;     // where it is written; none: reported only
   std::optional<std::uint32_t> first;  // the first byte it covers; none: the image's
+  // Written over bytes an input set: the checksum wins (it is the latest
+  // input), rather than being refused.
+  bool laterWins = false;
 };
 
 // Computes the checksum of the image's bytes from FIRST up to ADDRESS (or

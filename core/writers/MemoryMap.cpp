@@ -24,10 +24,13 @@ void Lines(const RenderInput& in, TextLines& out) {
   const ImageFacts& facts = in.facts;
   for (const InputAccount& input : facts.inputs) {
     std::string records = "-";
-    if (input.format != "bin") records = std::to_string(input.records).append(" records");
-    Row(out, {"input", input.name, input.format, records, std::to_string(input.dataBytes).append(" bytes"),
+    if (input.format != "bin") records = std::to_string(input.records).append(input.records == 1 ? " record" : " records");
+    Row(out, {"input", input.name, input.format, records,
+              std::to_string(input.dataBytes).append(input.dataBytes == 1 ? " byte" : " bytes"),
               input.range ? Hex(input.range->first) : "-", input.range ? Hex(input.range->last) : "-"});
   }
+  for (const InputAccount& input : facts.inputs)
+    if (input.cropped) Row(out, {"cropped", input.name, std::to_string(input.cropped)});
   const std::uint64_t first = facts.address;
   const std::uint64_t end = first + in.bytes.size();  // past the image
   std::uint64_t at = first;

@@ -173,7 +173,7 @@ TEST_F(Cli, ExpectedFailuresPrintTheirLineWithStatusOne) {
   }
   WriteFile(dir.Path("none.mhx"), "S0030000FC\r\nS9030000FC\r\n");
   CliRun noData = RunCli(dir, {"-file:none.mhx", "-out:y.c", "-mhx2c"});
-  EXPECT_EQ(noData.err, ConsoleText("Error while Load-MHX-File\n"));
+  EXPECT_EQ(noData.err, ConsoleText("Error while Load-MHX-File\ntabulatrix-cli: none.mhx: no data.\n"));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("y.c")));
 
   CliRun noOut = RunCli(dir, {"-file:w.mhx", "-mhx2bin"});
@@ -247,7 +247,7 @@ TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
            {{"-file:a.bin", "-out:.", "-bin2c"}, "tabulatrix-cli: .: File access denied.\n"},
            // A field's text is quoted whole, a NUL byte in it too.
            {{"-file:zeros.mhx", "-out:keep.c", "-mhx2c"},
-            std::string("tabulatrix-cli: zeros.mhx:1: '$") + '\0' + "1' is not a valid integer value.\n"},
+            "tabulatrix-cli: zeros.mhx:1: '$\\x001' is not a valid integer value.\n"},
        }) {
     CliRun run = RunCli(dir, c.args);
     EXPECT_EQ(run.status, 1) << c.err;

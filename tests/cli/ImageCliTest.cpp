@@ -21,7 +21,7 @@ TEST_F(ImageCli, InfoIsTheMemoryMap) {
   CliRun run = RunCli(dir, {"-info", "-file:boot.hex", "-input:ihex", "-merge:bin@0x08000004,app.bin"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(run.out, ConsoleText("input\tboot.hex\tihex\t1 records\t2 bytes\t0x08000000\t0x08000001\n"
+  EXPECT_EQ(run.out, ConsoleText("input\tboot.hex\tihex\t1 record\t2 bytes\t0x08000000\t0x08000001\n"
                              "input\tapp.bin\tbin\t-\t8 bytes\t0x08000004\t0x0800000B\n"
                              "data\t0x08000000\t0x08000001\t2\n"
                              "gap\t0x08000002\t0x08000003\t2\t0xFF\n"

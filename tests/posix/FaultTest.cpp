@@ -178,7 +178,7 @@ TEST_F(Faults, GibibyteInputConvertsOrFailsClearly) {
   // One line of a GiB of NUL bytes holds no record.
   CliRun mhx = RunCli(dir, {"-file:huge.bin", "-out:keep.c", "-mhx2bin"});
   EXPECT_EQ(mhx.status, 1);
-  EXPECT_EQ(mhx.err, "Error while Load-MHX-File\n");
+  EXPECT_EQ(mhx.err, "Error while Load-MHX-File\ntabulatrix-cli: huge.bin: no data.\n");
   EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");
 }
 

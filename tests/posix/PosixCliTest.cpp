@@ -47,7 +47,7 @@ TEST(PosixCli, InputsAreReadToTheirEndWhateverSizeTheyReport) {
   EXPECT_NE(run.out.find("My_Array[" + std::to_string(version.size()) + "]"), std::string::npos) << run.out;
   // The records' loader too.
   CliRun mhx = RunCli(dir, {"-file:/proc/self/mounts", "-mhx2c"});
-  EXPECT_EQ(mhx.err, "Error while Load-MHX-File\n");
+  EXPECT_EQ(mhx.err, "Error while Load-MHX-File\ntabulatrix-cli: /proc/self/mounts: no data.\n");
 }
 
 TEST(PosixCli, FullStandardOutputIsReported) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ImageBuilder;
 class LineReader;
@@ -26,6 +27,15 @@ struct ScanResult {
   // The start address of a start record (S7 to S9, Intel HEX 03 and 05).
   std::optional<std::uint32_t> start;
   std::optional<std::uint32_t> segmentStart;  // CS:IP where the start came from an Intel HEX 03
+  // What the pass read past or guessed that the user should hear of, each
+  // at its first line ("text after the record's checksum ignored on 3
+  // lines"); `log`: a window's log shows it too.
+  struct Note {
+    std::uint64_t line = 0;
+    std::string text;
+    bool log = true;
+  };
+  std::vector<Note> notes;
 };
 
 // One input format's reader: fed the input, it gives every record (address,
@@ -37,10 +47,14 @@ class FormatReader {
   // Reads every record. A count or address field that is no number throws
   // the integer rule's ConversionError at once, its place the line's number.
   virtual ScanResult Read(LineReader& input, ImageBuilder& sink) = 0;
-  // What the format left unread that another one reads, for a console
-  // ("1 S3 record skipped; -input:srec reads it."); `noData` when the image
-  // got no address. Empty: nothing to say.
-  virtual std::string UnreadNote(bool noData) const { (void)noData; return {}; }
+  // What the format left unread that another one reads, for a console, as
+  // a line naming the file ("mix.s19: 1 S3 record skipped; -input:srec reads
+  // it."); `noData` when the image got no address. Empty: nothing to say.
+  virtual std::string UnreadNote(bool noData, std::string_view fileName) const {
+    (void)noData;
+    (void)fileName;
+    return {};
+  }
 };
 
 // A format's row: its name for -input:, its words in the help line, and
@@ -56,6 +70,15 @@ struct FormatRow {
   // format can say which one a skipped line belongs to.
   char recordMark = 0;
   std::unique_ptr<FormatReader> (*make)(const ImageOptions& options, const FormatRow& row);
+  // Lines read as the record tools read them: a CR alone ends a line, and a
+  // record after blanks is read. The default reading keeps its own rule (a
+  // lone CR joins two lines; a line must begin with its record).
+  bool toolLines = false;
+  // What its records are called in a message ("Intel HEX records").
+  std::string_view recordsName = {};
+  // The endings of the names its files go by, blank-separated (".hex .ihx"),
+  // for a -merge: value that names no format.
+  std::string_view extensions = {};
 };
 
 // The formats, the default first, in the order the help line names them.
@@ -68,3 +91,9 @@ void AddFormat(const FormatRow& row);
 // begin with `mark`; null for none.
 const FormatRow* FormatReadingSrecType(unsigned k);
 const FormatRow* FormatMarkedBy(char mark);
+// The format a file's name ending says (any case); null for none.
+const FormatRow* FormatOfName(std::string_view fileName);
+// The format whose record a line begins, of the formats that could read it
+// the one that reads most; null for none. A hint only: nothing reads a file
+// by it.
+const FormatRow* FormatOfLine(std::string_view line);

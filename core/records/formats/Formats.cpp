@@ -1,3 +1,4 @@
+#include <bit>
 #include <vector>
 
 #include "base/Text.h"
@@ -28,6 +29,34 @@ const FormatRow* FormatReadingSrecType(unsigned k) {
   for (const FormatRow* row : Table())
     if (row->dataRecordTypes >> k & 1) return row;
   return nullptr;
+}
+
+const FormatRow* FormatOfName(std::string_view fileName) {
+  const std::size_t dot = fileName.rfind('.');
+  if (dot == std::string_view::npos || fileName.find_first_of("/\\", dot) != std::string_view::npos) return nullptr;
+  const std::string ending = LowerAscii(std::string(fileName.substr(dot)));
+  for (const FormatRow* row : Table()) {
+    std::string_view list = row->extensions;
+    while (!list.empty()) {
+      const std::size_t blank = list.find(' ');
+      if (list.substr(0, blank) == ending) return row;
+      list = blank == std::string_view::npos ? std::string_view() : list.substr(blank + 1);
+    }
+  }
+  return nullptr;
+}
+
+const FormatRow* FormatOfLine(std::string_view line) {
+  if (line.empty()) return nullptr;
+  const FormatRow* best = nullptr;
+  for (const FormatRow* row : Table()) {
+    if (row->recordMark != line[0]) continue;
+    if (row->dataRecordTypes == 0) return row;
+    // An S-record's type digit: the row that reads it and the most besides.
+    if (line.size() < 2 || line[1] < '0' || line[1] > '9' || !(row->dataRecordTypes >> (line[1] - '0') & 1)) continue;
+    if (!best || std::popcount(row->dataRecordTypes) > std::popcount(best->dataRecordTypes)) best = row;
+  }
+  return best;
 }
 
 const FormatRow* FormatMarkedBy(char mark) {

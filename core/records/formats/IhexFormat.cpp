@@ -67,6 +67,12 @@ ParsedLine IhexReader::Parse(std::string_view line, std::size_t length, std::uin
   const ImageOptions& options = options_;
   ParsedLine p;
   if (line.empty() || line[0] != ':') return p;
+  // A record cut short is said as such, before a field reads past the line.
+  if (data && line.size() < 9) {
+    p.kind = ParsedLine::BadRecord;
+    p.message = lines::CutFault(line.size() < 3 ? "length" : line.size() < 7 ? "address" : "type");
+    return p;
+  }
   const unsigned count = hex::Field(line, 2);
   const unsigned high = hex::Field(line, 4);
   const unsigned low = hex::Field(line, 6);
@@ -86,6 +92,22 @@ ParsedLine IhexReader::Parse(std::string_view line, std::size_t length, std::uin
   p.record = p.kind;
   p.address = high << 8 | low;
   p.n = count;
+  p.length = 11 + 2 * std::size_t{count};
+  // An address record of another length sets a base from other bytes (an
+  // 04 of length 1 reads its checksum as the base): refused in any case.
+  const unsigned wanted = type == 0x02 || type == 0x04 ? 2 : type == 0x03 || type == 0x05 ? 4 : count;
+  if (count != wanted) {
+    p.kind = ParsedLine::BadType;
+    p.message = "the " + HexText(type, 2) + " record's length is " + std::to_string(count) + ", not " +
+                std::to_string(wanted) + ".";
+    return p;
+  }
+  // Without -verify's length check: a record whose bytes the line cuts.
+  if (data && !options.verify && line.size() + 2 < p.length) {
+    p.kind = ParsedLine::BadRecord;
+    p.message = lines::CutFault(p.record == ParsedLine::Data ? "data" : "address");
+    return p;
+  }
   if (p.kind == ParsedLine::Base) {
     const unsigned value = hex::Field(line, 10) << 8 | hex::Field(line, 12);
     p.address = type == 0x02 ? std::uint64_t{value} << 4 : std::uint64_t{value} << 16;
@@ -123,4 +145,4 @@ std::unique_ptr<FormatReader> MakeIhex(const ImageOptions& options, const Format
 
 }  // namespace
 
-const FormatRow kIhexFormat{"ihex", "ihex", 0, false, ':', MakeIhex};
+const FormatRow kIhexFormat{"ihex", "ihex", 0, false, ':', MakeIhex, true, "Intel HEX records", ".hex .ihx .ihex"};

@@ -30,6 +30,8 @@ struct ParsedLine {
   bool hasStart = false;  // a start record whose address reads
   std::uint32_t start = 0;
   std::optional<std::uint32_t> segmentStart;  // an Intel HEX 03's CS:IP as read
+  // The characters the record takes by its count; 0 where it is not known.
+  std::size_t length = 0;
 };
 
 // The formats of text records, a record a line: the loop over the lines is
@@ -39,6 +41,9 @@ class LineFormat : public FormatReader {
  public:
   LineFormat(const ImageOptions& options, const FormatRow& row) : options_(options), row_(row) {}
   ScanResult Read(LineReader& input, ImageBuilder& sink) final;
+  // Where the file held no data: which format its first record is of, where
+  // that is another's.
+  std::string UnreadNote(bool noData, std::string_view fileName) const override;
 
  protected:
   // One line, `length` its whole length; `data` null: the header only (the
@@ -52,6 +57,20 @@ class LineFormat : public FormatReader {
 
   const ImageOptions& options_;
   const FormatRow& row_;
+
+ private:
+  // What the lines held beside their records, said once a file.
+  struct Count {
+    std::uint64_t first = 0;  // the first line's number
+    std::uint64_t lines = 0;
+    void Add(std::uint64_t line) {
+      if (lines++ == 0) first = line;
+    }
+  };
+  void AddNotes(ScanResult& result) const;
+  Count trailing_;  // text after a record's checksum
+  Count blanks_;    // blanks before a record
+  std::string firstSkipped_;  // the start of the first line that was no record
 };
 
 // Helpers the line formats share.
@@ -59,6 +78,9 @@ namespace lines {
 
 std::string LengthFault(const char* field, unsigned count, std::size_t length);
 std::string ChecksumFault(unsigned found, unsigned expected);
+// A line that ends before a field of the record: "the line ends inside the
+// address field."
+std::string CutFault(const char* field);
 // Reads n data bytes from column `col`, fast where all are whole digits. A
 // bad or missing field gives BadField.
 bool ReadData(std::string_view line, std::size_t col, std::size_t n, std::uint8_t* out, ParsedLine& p);

@@ -121,16 +121,17 @@ class SrecReader final : public LineFormat {
   // Where the row leaves S3 records unread (the S1/S2 rule), the lines of
   // another format that reads them, or a file of Intel HEX, are named, with
   // the -input: value that reads them.
-  std::string UnreadNote(bool noData) const override {
+  std::string UnreadNote(bool noData, std::string_view fileName) const override {
+    const std::string file(fileName);
     const FormatRow* s3 = FormatReadingSrecType(3);
     if (skippedS3_ && s3)
-      return std::to_string(skippedS3_) + (skippedS3_ == 1 ? " S3 record" : " S3 records") + " skipped; " +
+      return file + ": " + std::to_string(skippedS3_) + (skippedS3_ == 1 ? " S3 record" : " S3 records") + " skipped; " +
              std::string(switches::kInput) + std::string(s3->name) + " reads " + (skippedS3_ == 1 ? "it." : "them.");
     const FormatRow* ihex = FormatMarkedBy(':');
     if (noData && intelHexLines_ && ihex)
-      return "no S1 or S2 records; the file is Intel HEX: " + std::string(switches::kInput) + std::string(ihex->name) +
-             " reads it.";
-    return {};
+      return file + ": no S1 or S2 records; the file is Intel HEX: " + std::string(switches::kInput) +
+             std::string(ihex->name) + " reads it.";
+    return LineFormat::UnreadNote(noData, fileName);
   }
 
  private:
@@ -160,10 +161,33 @@ ParsedLine SrecReader::Parse(std::string_view line, std::size_t length, std::uin
   if (addressBytes == 0) {
     if (options.verify && data) p = CheckedSkip(line, length, data);
     if (p.kind == ParsedLine::Skip) p.hasStart = StartAddress(line, row_.dataRecordTypes, p.start);
+    if (line.size() >= 4 && hex::Pair(line.data() + 2) <= 0xFF) p.length = 4 + 2 * std::size_t{hex::Pair(line.data() + 2)};
     return p;
+  }
+  // The record tools' reading says where a record is cut short; the
+  // default one gives the integer rule's message for the missing field.
+  if (row_.toolLines && data && !options.verify) {
+    const char* cut = nullptr;
+    const unsigned count = line.size() >= 4 ? hex::Pair(line.data() + 2) : 0;
+    if (line.size() < 4)
+      cut = "count";
+    else if (count <= 0xFF && line.size() < 4 + 2 * std::size_t{addressBytes})
+      cut = "address";
+    if (cut || (count <= 0xFF && count >= addressBytes + 1 && line.size() + 2 < 4 + 2 * std::size_t{count})) {
+      p.kind = ParsedLine::BadRecord;
+      p.message = lines::CutFault(cut ? cut : "data");
+      return p;
+    }
+    if (count < addressBytes + 1) {
+      p.kind = ParsedLine::BadRecord;
+      p.message = "the count " + HexText(count, 2) + " leaves no room for an address of " +
+                  std::to_string(addressBytes) + " bytes and the checksum.";
+      return p;
+    }
   }
   // Fields left to right, so a bad one is the first bad one of the line.
   const unsigned count = hex::Field(line, 3);
+  p.length = 4 + 2 * std::size_t{count};
   unsigned sum = count;
   std::uint64_t address = 0;
   for (unsigned i = 0; i < addressBytes; ++i) {
@@ -198,5 +222,6 @@ std::unique_ptr<FormatReader> MakeSrec(const ImageOptions& options, const Format
 
 }  // namespace
 
-const FormatRow kMhxFormat{"mhx", "mhx (default: S1 and S2)", 0b0110, true, 'S', MakeSrec};
-const FormatRow kSrecFormat{"srec", "srec (S1, S2, S3)", 0b1110, false, 'S', MakeSrec};
+const FormatRow kMhxFormat{"mhx", "mhx (default: S1 and S2)", 0b0110, true, 'S', MakeSrec, false, "S-records", ".mhx"};
+const FormatRow kSrecFormat{"srec", "srec (S1, S2, S3)", 0b1110, false, 'S', MakeSrec, true, "S-records",
+                            ".s19 .s28 .s37 .srec .mot .sx"};

@@ -94,7 +94,7 @@ TEST_F(ImageLoader, DifferentBytesAreRefusedUnlessTheLaterWins) {
     const std::string line = dir.Path("abcd.bin") + " and " + dir.Path("xyz.bin") +
                              " write different bytes at 0x00000102-0x00000103.";
     EXPECT_EQ(refused.lines, (std::vector<std::string>{"Error while Load-MHX-File", line}));
-    EXPECT_EQ(refused.notes.lines, std::vector<std::string>{line});
+    EXPECT_EQ(refused.notes.Texts(), std::vector<std::string>{line});
   }
   Loaded later = With("bin@0x100").Merge("bin@0x102", "xyz.bin").Set(kOverlapSwitch, "LATER").Load("abcd.bin");
   ASSERT_TRUE(later.ok);
@@ -117,7 +117,7 @@ TEST_F(ImageLoader, MovesStayWithinTheAddressSpace) {
   EXPECT_EQ(top.facts.address, 0xFFFFFF00u);
   Loaded past = With("bin@0xFFFFFF01").Load("256.bin");
   EXPECT_FALSE(past.ok);
-  EXPECT_EQ(past.notes.lines,
+  EXPECT_EQ(past.notes.Texts(),
             std::vector<std::string>{dir.Path("256.bin") + " moved up by 0xFFFFFF01 would reach past 0xFFFFFFFF."});
   Loaded down = With("srec@-0x10").Load("start.s19");
   ASSERT_TRUE(down.ok);
@@ -125,7 +125,7 @@ TEST_F(ImageLoader, MovesStayWithinTheAddressSpace) {
   EXPECT_EQ(down.facts.start, 2u);
   Loaded below = With("srec@-0x11").Load("start.s19");
   EXPECT_FALSE(below.ok);
-  EXPECT_EQ(below.notes.lines,
+  EXPECT_EQ(below.notes.Texts(),
             std::vector<std::string>{dir.Path("start.s19") + " moved down by 0x11 would lie below address 0."});
 }
 
@@ -166,14 +166,16 @@ TEST_F(ImageLoader, FailuresOfTheInputs) {
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(missing.lines, std::vector<std::string>{"Error while Load-MHX-File"});
   ASSERT_EQ(missing.notes.lines.size(), 1u);
-  EXPECT_NE(missing.notes.lines[0].find("none.s19"), std::string::npos);
+  EXPECT_NE(missing.notes.lines[0].text.find("none.s19"), std::string::npos);
   Loaded empty = With("bin@0x100").Merge("bin", "empty.bin").Load("empty.bin");
   EXPECT_FALSE(empty.ok);
   EXPECT_EQ(empty.lines, std::vector<std::string>{"Error while Load-MHX-File"});
-  EXPECT_EQ(empty.notes.lines, std::vector<std::string>{"No input holds data."});
+  EXPECT_EQ(empty.notes.Texts(), std::vector<std::string>{"No input holds data."});
   Loaded noData = With("bin").Merge("ihex", "start.s19").Load("abcd.bin");
   EXPECT_FALSE(noData.ok);
-  EXPECT_EQ(noData.notes.lines, std::vector<std::string>{dir.Path("start.s19") + ": no data."});
+  // Read as another format's: which one reads it.
+  EXPECT_EQ(noData.notes.Texts(),
+            std::vector<std::string>{dir.Path("start.s19") + " holds S-records; -input:srec reads them."});
   EXPECT_THROW(With("bin").Set(kVerifySwitch).Load("abcd.bin"), ConversionError);
   EXPECT_NO_THROW(With("bin").Merge("srec", "start.s19").Set(kVerifySwitch).Load("abcd.bin"));
 }
@@ -205,7 +207,24 @@ INSTANTIATE_TEST_SUITE_P(
                     BadValue{"bin@-", "", "'' is not a valid integer value"},
                     BadValue{"bin@-0x80000000x", "", "'0x80000000x' is not a valid integer value"},
                     BadValue{"bin", "bin@0x10", "'bin@0x10' names no file; -merge: takes FORMAT[@ADDRESS],NAME"},
-                    BadValue{"bin", "hex,a.hex", "'hex' is not an input format; -merge: takes mhx, srec, ihex or bin"}));
+                    BadValue{"bin", "app.elf", "'app.elf': its name's ending names no format; -merge: takes FORMAT[@ADDRESS],NAME"},
+                    BadValue{"bin", "ihex@0x10", "'ihex@0x10' names no file; -merge: takes FORMAT[@ADDRESS],NAME"}));
+
+// A -merge: value that names no format is a name whose ending says it; one
+// that begins with a format's name is FORMAT,NAME.
+TEST(ImageLoaderNames, MergeTakesTheFormatFromTheName) {
+  SwitchTexts switches;
+  for (const char* value : {"app.HEX", "boot.s19", "raw.bin", "hex,a.hex", "ihex,x.bin"}) switches.Add(kMergeSwitch.text, value);
+  const LoadRequest request = ParseLoadRequest("a.bin", switches, ParseRecordOptions(switches));
+  ASSERT_EQ(request.inputs.size(), 6u);
+  const std::vector<std::pair<std::string, const FormatRow*>> want{
+      {"app.HEX", &kIhexFormat}, {"boot.s19", &kSrecFormat}, {"raw.bin", nullptr}, {"hex,a.hex", &kIhexFormat}, {"x.bin", &kIhexFormat}};
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(request.inputs[i + 1].name, want[i].first);
+    EXPECT_EQ(request.inputs[i + 1].format, want[i].second) << want[i].first;
+    EXPECT_EQ(request.inputs[i + 1].move, 0);
+  }
+}
 
 // Everything after the first comma is the name: names may hold commas and @.
 TEST(ImageLoaderNames, MergeNamesHoldCommasAndAt) {

@@ -275,14 +275,29 @@ TEST(RecordFaults, ABreakInAShortRecordCountsAsALine) {
 }
 
 TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
-  // The CR of a CR LF ends the line; any other CR belongs to no field.
+  // The default reading: the CR of a CR LF ends the line; any other CR
+  // belongs to no field.
   TempDir dir;
-  for (const RecordSettings& settings : {R({}, true), R("srec")}) {
+  for (const RecordSettings& settings : {R({}, true), R({})}) {
     WriteFile(dir.Path("in.mhx"), "S\r104\r0000\rAA51\r\r\n");
     State state;
     SetRecords(state, settings);
     ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.mhx")));
     EXPECT_EQ(state.ByteImage.ToVector(), Image{0xAA});
+  }
+  // The added formats read lines as the record tools do: a CR alone ends
+  // one, also last in a block of the reader.
+  for (const char* format : {"srec", "ihex"}) {
+    const bool srec = std::string_view(format) == "srec";
+    std::string text = srec ? "S104000001FA\rS104000102F8\r\nS104000203F6" : ":0100000001FE\r:0100010002FC\r\n:0100020003FA\r";
+    for (bool large : {false, true}) {
+      if (large) text = std::string((1 << 20) - (srec ? 13 : 14), '\n') + text;
+      WriteFile(dir.Path("in.rec"), text);
+      State state;
+      SetRecords(state, R(format, true));
+      ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.rec"))) << format;
+      EXPECT_EQ(state.ByteImage.ToVector(), (Image{0x01, 0x02, 0x03})) << format << large;
+    }
   }
 }
 

@@ -142,7 +142,7 @@ TEST(Help, TheTextsWordForWord) {
                                 "-fill:###      => Byte for the gaps between records (default:255)",
                                 "-range:a,b     => Image of exactly the addresses a to b",
                                 "-merge:f,name  => One more input FORMAT[@ADDRESS],NAME after -file:'s",
-                                "-overlap:later => Where inputs set different bytes, the later wins",
+                                "-overlap:later => Where inputs (or -crc:) set different bytes, the later wins",
                                 "-crc:alg       => Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
                                 "-write:format  => The image as bin, ihex or srec (default: bin)",
                                 "",

@@ -16,10 +16,12 @@ struct Loaded8 {
     facts.address = 0x1000;
     facts.data = {{0x1000, 0x1007}};
   }
-  void Apply(const std::string& crc) {
+  void Apply(const std::string& crc, bool laterWins = false) {
     SwitchTexts switches;
     switches.Set(kChecksumSwitch.text, crc);
-    ApplyChecksum(bytes, facts, *ParseChecksum(switches));
+    ChecksumRequest request = *ParseChecksum(switches);
+    request.laterWins = laterWins;
+    ApplyChecksum(bytes, facts, request);
   }
   Bytes bytes;
   ImageFacts facts;
@@ -41,10 +43,11 @@ TEST(ChecksumStage, PastTheEndTheImageGrows) {
   EXPECT_EQ(big.facts.data, (std::vector<AddressRange>{{0x1000, 0x100B}}));
 }
 
-// Inside the data it replaces what lay there, covering FIRST up to it.
+// Inside the data it replaces what lay there where the later may win,
+// covering FIRST up to it.
 TEST(ChecksumStage, InsideTheDataFromFirst) {
   Loaded8 image;
-  image.Apply("sum8@0x1006,0x1002");  // '3' + '4' + '5' + '6' = 0xD2
+  image.Apply("sum8@0x1006,0x1002", true);  // '3' + '4' + '5' + '6' = 0xD2
   EXPECT_EQ(image.bytes.ToVector(), (Image{'1', '2', '3', '4', '5', '6', 0xD2, '8'}));
   EXPECT_EQ(image.facts.checksum->value, 0xD2u);
   Loaded8 reported;
@@ -60,10 +63,30 @@ TEST(ChecksumStage, Refusals) {
   Loaded8 windowed;
   windowed.facts.whole = true;
   EXPECT_THROW(windowed.Apply("crc32@0x1006"), ConversionError);  // 0x1006 to 0x1009
-  for (const char* crc : {"stm32@0x1006", "stm32,0x1001", "crc32,0xFFF", "crc32@0x1004,0x1005", "sum8@0xFFF", "crc32@0"}) {
+  struct Refused {
+    const char* crc;
+    const char* message;
+  };
+  for (const Refused& c : {
+           Refused{"stm32@0x1006", "-crc:stm32 reads whole 32-bit words: 0x00001000 up to 0x00001006 is 6 bytes, not a multiple of 4"},
+           Refused{"stm32,0x1001", "-crc:stm32 reads whole 32-bit words: 0x00001001 up to 0x00001008 is 7 bytes, not a multiple of 4"},
+           Refused{"crc32,0xFFF", "-crc:crc32: FIRST 0x00000FFF lies outside the image, 0x00001000 to 0x00001007"},
+           Refused{"crc32,0x3000", "-crc:crc32: FIRST 0x00003000 lies outside the image, 0x00001000 to 0x00001007"},
+           Refused{"crc32@0x1004,0x1005", "-crc: ADDRESS 0x00001004 lies below FIRST 0x00001005"},
+           Refused{"sum8@0xFFF", "-crc:sum8: ADDRESS 0x00000FFF lies below FIRST 0x00001000, the image's first address"},
+           Refused{"crc32@0", "-crc:crc32: ADDRESS 0x00000000 lies below FIRST 0x00001000, the image's first address"},
+           // Over bytes an input set: refused unless the later wins.
+           Refused{"sum8@0x1006,0x1002", "-crc:sum8: the checksum at 0x00001006 would replace bytes an input sets at "
+                                         "0x00001006; -overlap:later lets the checksum win"},
+       }) {
     Loaded8 image;
-    EXPECT_THROW(image.Apply(crc), ConversionError) << crc;
-    EXPECT_EQ(image.bytes.size(), 8u) << crc;
+    try {
+      image.Apply(c.crc);
+      ADD_FAILURE() << c.crc;
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.Message(), c.message) << c.crc;
+    }
+    EXPECT_EQ(image.bytes.ToVector(), (Image{'1', '2', '3', '4', '5', '6', '7', '8'})) << c.crc;
   }
   for (const char* crc : {"sum8-be", "neg8-BE", "crc64", "crc32@", "crc32@0x1,x"}) {
     SwitchTexts switches;
