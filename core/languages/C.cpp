@@ -35,7 +35,7 @@ bool IsStdintName(const std::string& text) {
 }
 
 // Lines that only gcc and clang read.
-void ForGnu(const IndentedLines& add, std::initializer_list<std::string> lines) {
+void ForGnu(IndentedLines& add, std::initializer_list<std::string> lines) {
   add("#if defined(__GNUC__)");
   for (const std::string& line : lines) add(line);
   add("#endif");
@@ -43,7 +43,7 @@ void ForGnu(const IndentedLines& add, std::initializer_list<std::string> lines) 
 
 // An object's constant after the array; `static` ones are marked as
 // possibly unused, as C warns of an unused static constant.
-void Constant(const IndentedLines& add, const DeclarationOptions& options, const std::string& name, const std::string& value) {
+void Constant(IndentedLines& add, const DeclarationOptions& options, const std::string& name, const std::string& value) {
   if (options.isStatic) ForGnu(add, {"__attribute__((unused))"});
   add(std::string(options.isStatic ? "static " : "") + "const unsigned long " + name + " = " + value + ";");
 }
@@ -53,7 +53,7 @@ void Constant(const IndentedLines& add, const DeclarationOptions& options, const
 void Render(const RenderInput& in, TextLines& out) {
   const DeclarationOptions& options = in.options;
   const std::size_t indent = in.indent;
-  const IndentedLines add{out, std::string(indent, ' ')};
+  IndentedLines add{out, indent};
   const std::size_t n = in.bytes.size();
   const std::string& name = in.name;
   // An empty array cannot be a string: it keeps the braces.
@@ -105,6 +105,7 @@ void Render(const RenderInput& in, TextLines& out) {
       std::string(options.isStatic ? "static " : "") + "const " + type + " " + name + "[" + std::to_string(n) + "] =";
   std::size_t per = in.perLine;
   if (literal && (per == 0 || per > kMostPerPiece)) per = kMostPerPiece;
+  add.Flush();
   out.AddListing(
       Listing::ArrayWithHeader(literal ? ArrayStyle::CLiteral() : ArrayStyle::C(), in.bytes.View(), header, indent, per),
       n);
@@ -113,6 +114,7 @@ void Render(const RenderInput& in, TextLines& out) {
   if (options.address) Constant(add, options, name + "_address", HexText(in.facts.address, 8) + "UL");
   if (const auto& sum = in.facts.checksum)
     Constant(add, options, name + "_crc", HexText(sum->value, static_cast<int>(2 * sum->bytes)) + "UL");
+  add.Flush();
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ const AsmTarget* FindAsmTarget(std::string_view name) {
 
 void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
   const DeclarationOptions& options = in.options;
-  const IndentedLines add{out, std::string(in.indent, ' ')};
+  IndentedLines add{out, in.indent};
   const std::string asmSwitch = std::string(switches::kAsm) + std::string(target.name);
   if (!IsIdentifier(in.name))
     throw ConversionError("'" + in.name + "' is no C identifier; " + asmSwitch + " defines a symbol of the array's name");
@@ -92,6 +92,7 @@ void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
   object(in.name, options.align);
   std::size_t per = in.perLine;
   if (per == 0 || per > kMostPerPiece) per = kMostPerPiece;
+  add.Flush();
   out.AddListing(Listing::ArrayWithHeader(ArrayStyle::AsmAscii(), in.bytes.View(), prefix + in.name + ":", in.indent, per),
                  in.bytes.size());
   size(in.name);
@@ -112,4 +113,5 @@ void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
   if (const auto& sum = in.facts.checksum) constant(in.name + "_crc", sum->value);
   // Without it the linker takes the object to need an executable stack.
   if (elf) add(".section .note.GNU-stack,\"\",%progbits");
+  add.Flush();
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/Bytes.h"
 #include "image/ImageFacts.h"
@@ -69,9 +70,17 @@ std::span<const Language* const> Languages();
 // Adds a language after the others (a build's own, or a test's).
 void AddLanguage(const Language& language);
 
-// Lines made of plain text, each with the indent.
-struct IndentedLines {
-  TextLines& out;
-  std::string indent;
-  void operator()(const std::string& line) const { out.Add(indent + line); }
+// Lines made of plain text, each with the indent, which is made only as
+// the text is written: Flush puts the lines so far into `out`, in order
+// (before a listing, and at the end).
+class IndentedLines {
+ public:
+  IndentedLines(TextLines& out, std::size_t indent) : out_(out), indent_(indent) {}
+  void operator()(const std::string& line) { lines_.push_back(line); }
+  void Flush();
+
+ private:
+  TextLines& out_;
+  std::size_t indent_;
+  std::vector<std::string> lines_;
 };

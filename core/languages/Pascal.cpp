@@ -10,7 +10,7 @@ namespace {
 void Render(const RenderInput& in, TextLines& out) {
   const DeclarationOptions& options = in.options;
   const std::size_t indent = in.indent;
-  const IndentedLines add{out, std::string(indent, ' ')};
+  IndentedLines add{out, indent};
   const std::size_t n = in.bytes.size();
   const std::string& name = in.name;
   const std::string type = options.type.empty() ? std::string(kPascalLanguage.defaultType) : options.type;
@@ -19,6 +19,7 @@ void Render(const RenderInput& in, TextLines& out) {
   if (options.length) add(name + "_length = " + std::to_string(n) + ";");
   if (options.address) add(name + "_address = " + HexText(in.facts.address, 8, "$") + ";");
   if (const auto& sum = in.facts.checksum) add(name + "_crc = " + HexText(sum->value, static_cast<int>(2 * sum->bytes), "$") + ";");
+  add.Flush();
 }
 
 }  // namespace

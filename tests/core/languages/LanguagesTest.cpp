@@ -93,6 +93,26 @@ TEST(Generators, ResultTooLargeForMemoryIsAnErrorBeforeBuilding) {
   EXPECT_THROW(MakePasArray(state, 2147483647, 16), OutOfMemoryError);
   EXPECT_THROW(MakeCArray(state, 2147483647, 1), OutOfMemoryError);
   EXPECT_TRUE(state.OutputLines->Empty());
+  // The lines around the array hold no indent either: an indent no memory
+  // could hold is the guard's refusal, not an allocation's.
+  RenderRequest request;
+  request.indent = std::size_t{1} << 40;
+  request.perLine = 1;
+  request.options.length = request.options.isStatic = true;
+  request.options.align = 4;
+  request.options.section = ".rodata";
+  for (const Language* language : {&kCLanguage, &kPascalLanguage}) {
+    TextLines out;
+    EXPECT_THROW(Render({language, nullptr}, state.ByteImage, state.Facts, request, out), OutOfMemoryError)
+        << language->name;
+  }
+  // Where it fits, each line gets it as it is written.
+  state.ByteImage.Assign(std::vector<std::uint8_t>{7});
+  state.Switches.Set(kLengthSwitch.text, "");
+  MakePasArray(state, 3, 16);
+  EXPECT_EQ(state.OutputLines->ToVector(),
+            (std::vector<std::string>{"   My_Array : Array[1..1] of byte =", "   (", "   $07", "   );", "   My_Array_length = 1;"}));
+  EXPECT_EQ(state.OutputLines->Line(4).size(), state.OutputLines->LineLength(4));
 }
 
 }  // namespace
