@@ -84,8 +84,10 @@ void Console::Failed(const std::exception& e) {
   // build log must show which one.
   const auto* io = dynamic_cast<const InOutError*>(&e);
   const auto* conversion = dynamic_cast<const ConversionError*>(&e);
+  const auto* memory = dynamic_cast<const OutOfMemoryError*>(&e);
   std::string place = io && !io->FileName().empty()                 ? io->FileName() + ": "
                       : conversion && !conversion->Place().empty() ? conversion->Place() + ": "
+                      : memory && !memory->Place().empty()         ? memory->Place() + ": "
                                                                     : "";
   write_(kStderr, "tabulatrix-cli: " + place + ConsoleErrorMessage(e) + sys::kConsoleLineBreak);
 }

@@ -374,7 +374,8 @@ void TForm1::Guarded(const std::function<void()>& work) {
     // it, a record's bad field its file and line.
     const auto* io = dynamic_cast<const InOutError*>(&e);
     const auto* conversion = dynamic_cast<const ConversionError*>(&e);
-    const std::string place = io ? io->FileName() : conversion ? conversion->Place() : std::string();
+    const auto* memory = dynamic_cast<const OutOfMemoryError*>(&e);
+    const std::string place = io ? io->FileName() : conversion ? conversion->Place() : memory ? memory->Place() : std::string();
     reportError_(DecodeUserText(WithFullStop(ErrorMessage(e))), DecodeUserText(place));
   } catch (...) {
     reportError_(QStringLiteral("Unknown error."), QString());

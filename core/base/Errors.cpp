@@ -25,6 +25,8 @@ std::string WithFullStop(std::string message) {
 
 std::string ConsoleErrorMessage(const std::exception& e) {
   std::string message = ErrorMessage(e);
+  if (const auto* memory = dynamic_cast<const OutOfMemoryError*>(&e); memory && !memory->Cause().empty())
+    return message + ": " + memory->Cause() + ".";
   const auto* io = dynamic_cast<const InOutError*>(&e);
   const std::string words = io && io->Code() != 0 && message == IoErrorText(io->Code()) ? IoErrorWords(io->Code()) : "";
   return words.empty() ? WithFullStop(message) : message + " (" + words + ").";

@@ -44,6 +44,17 @@ class InOutError : public std::runtime_error {
 class OutOfMemoryError : public std::runtime_error {
  public:
   OutOfMemoryError() : std::runtime_error("Out of memory") {}
+  // The input whose reading or text ran out of room, and why, in words
+  // ("it is larger than half of the free memory"): a console says them.
+  OutOfMemoryError(std::string place, std::string cause)
+      : std::runtime_error("Out of memory"), place_(std::move(place)), cause_(std::move(cause)) {}
+  const std::string& Place() const { return place_; }
+  const std::string& Cause() const { return cause_; }
+  void SetPlace(std::string place) { place_ = std::move(place); }
+
+ private:
+  std::string place_;
+  std::string cause_;
 };
 
 // "File not found", "File access denied", "Disk full", "Too many open files"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/Errors.h"
 #include "memory/MemoryGuard.h"
 
 std::string_view TextLines::Plain(std::size_t p) const {
@@ -68,7 +69,12 @@ void TextLines::Add(std::string_view line) {
 }
 
 void TextLines::AddListing(Listing listing, std::size_t inputBytes) {
-  EnsureResultFits(listing.TextBytes(0, listing.Count(), 2), inputBytes);
+  const std::uint64_t bytes = listing.TextBytes(0, listing.Count(), 2);
+  try {
+    EnsureResultFits(bytes, inputBytes);
+  } catch (const OutOfMemoryError&) {
+    throw OutOfMemoryError({}, "its text would take " + std::to_string(bytes) + " bytes, more than half of the memory still free");
+  }
   const std::size_t n = listing.Count();
   longest_ = std::max(longest_, listing.Longest());
   listings_.push_back(std::move(listing));

@@ -27,11 +27,13 @@ std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer, std::size_t size) {
       if (got == 0) return size;
       std::size_t more = buffer.Capacity() < (1U << 20) ? (1U << 20) : buffer.Capacity() * 2;
       // An input that never ends stops here, not when memory is gone.
-      EnsureMemoryFor(more);
       try {
+        EnsureMemoryFor(more);
         buffer.Reserve(more);
+      } catch (const OutOfMemoryError&) {
+        throw InputTooLarge(file.Name());
       } catch (const std::bad_alloc&) {
-        throw OutOfMemoryError();
+        throw InputTooLarge(file.Name());
       }
       std::memcpy(buffer.Data() + size, probe, got);
       size += got;
@@ -40,6 +42,10 @@ std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer, std::size_t size) {
     if (got == 0) return size;
     size += got;
   }
+}
+
+OutOfMemoryError InputTooLarge(const std::string& name) {
+  return OutOfMemoryError(name, "the input is larger than half of the memory still free (or of the address space a limit leaves)");
 }
 
 std::string MissingInputNote(const std::string& name) {

@@ -22,6 +22,7 @@ class InputFile {
   bool IsRegular() const { return regular_; }
   // Reads up to n bytes; 0 at the end of the file.
   std::size_t Read(void* buffer, std::size_t n);
+  const std::string& Name() const { return name_; }
 
  private:
   std::string name_;
@@ -39,3 +40,7 @@ std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer, std::size_t size = 0)
 // The console's line on an input that is no existing file, naming it:
 // "boot.bin: File not found.", "fw: Is a folder.".
 std::string MissingInputNote(const std::string& name);
+
+// The error of an input that outgrew the memory it may take.
+class OutOfMemoryError;
+OutOfMemoryError InputTooLarge(const std::string& name);

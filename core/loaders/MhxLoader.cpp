@@ -80,12 +80,18 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
     builder.Expect(file.Size());
     std::uint64_t read = 0;
     LineReader reader(
-        [&file, &read](char* buffer, std::size_t n) {
+        [&file, &read, &fileName](char* buffer, std::size_t n) {
           const std::size_t got = file.Read(buffer, n);
           // An input that never ends (a device, a pipe that is never
           // closed) stops where holding it would outgrow the memory guard,
           // as a file read twice would have had to.
-          if (!file.IsRegular() && (read + got) / kSmallResult != read / kSmallResult) EnsureMemoryFor(read + got);
+          if (!file.IsRegular() && (read + got) / kSmallResult != read / kSmallResult) {
+            try {
+              EnsureMemoryFor(read + got);
+            } catch (const OutOfMemoryError&) {
+              throw InputTooLarge(fileName);
+            }
+          }
           read += got;
           return got;
         },

@@ -3,6 +3,7 @@
 #include "platform/StoreSystem.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -28,7 +29,7 @@
 
 namespace sys::store {
 
-const Error kBusy = EAGAIN, kTooBig = EFBIG, kNoRoom = ENOSPC, kExists = EEXIST;
+const Error kTooBig = EFBIG, kNoRoom = ENOSPC, kExists = EEXIST, kIsFolderError = EISDIR;
 // The handler runs on the thread it stops, between two system calls.
 const bool kStopsOnOtherThread = false;
 
@@ -177,12 +178,13 @@ Look LookAt(const std::string& name) {
   struct stat st = link;
   if (S_ISLNK(link.st_mode) && ::stat(name.c_str(), &st) != 0) {
     if (errno != ENOENT) return {Kind::Refused, errno};
-    // A link to nothing is not followed; one that changed is looked at anew.
+    // A link to nothing makes the file it names, as a shell's > does (the
+    // link stays); one that changed is looked at anew.
     struct stat again;
     bool same = ::lstat(name.c_str(), &again) == 0 && S_ISLNK(again.st_mode) && SameFile(again, link);
-    return same ? Look{Kind::Refused, EEXIST} : Look{Kind::Changed};
+    return same ? Look{Kind::Missing} : Look{Kind::Changed};
   }
-  if (S_ISDIR(st.st_mode)) return {Kind::Refused, EISDIR};
+  if (S_ISDIR(st.st_mode)) return {Kind::Refused, kIsFolderError};
   return {S_ISREG(st.st_mode) ? Kind::Regular : Kind::Stream};
 }
 
@@ -193,12 +195,29 @@ Error TargetOf(const std::string& name, Name& target) {
     return 0;
   }
   const Error error = errno;
-  // The name itself is the file where it is no link; a link that cannot be
-  // resolved is never replaced by a file of its own.
-  struct stat st;
-  if (::lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return error;
-  target = name;
-  return 0;
+  // The name itself is the file where it is no link. A link to nothing is
+  // followed to the name it ends at, each one relative to its own folder
+  // (40 at most, as the system follows them): the new file is made there,
+  // and the link is never replaced by a file of its own.
+  std::string path = name;
+  for (int level = 0; level <= 40; ++level) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      target = path;
+      return 0;
+    }
+    if (!S_ISLNK(st.st_mode)) return level == 0 ? error : ENOENT;
+    std::string to(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n < 0) return errno;
+    if (static_cast<std::size_t>(n) >= to.size()) return ENAMETOOLONG;
+    to.resize(static_cast<std::size_t>(n));
+    if (to.empty()) return ENOENT;
+    const std::string::size_type slash = path.rfind('/');
+    path = to.front() == '/' || slash == std::string::npos ? to : path.substr(0, slash + 1) + to;
+  }
+  return ELOOP;
 }
 
 Name FolderOf(const Name& target) {
@@ -268,6 +287,12 @@ Error WriteAt(File file, const char* data, std::size_t size, long long at) {
   while (size > 0) {
     ssize_t put = at == kAtEnd ? ::write(Fd(file), data, size) : ::pwrite(Fd(file), data, size, static_cast<off_t>(at));
     if (put < 0 && errno == EINTR) continue;
+    // A descriptor made non-blocking by whoever shares it: wait until it
+    // takes more, rather than fail with the text half written.
+    if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{Fd(file), POLLOUT, 0};
+      if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+    }
     if (put < 0) return errno;
     if (put == 0) return ENOSPC;
     data += put;

@@ -28,9 +28,9 @@ using Name = std::string;
 using NameChar = Name::value_type;
 
 // The codes the sequence itself raises.
-extern const Error kBusy;     // the name kept changing
 extern const Error kTooBig;   // beyond the size limit
 extern const Error kNoRoom;   // the disk is full
+extern const Error kIsFolderError;  // Refused: the name is a folder
 
 // What a name stands for, from one look at it.
 enum class Kind {

@@ -16,8 +16,8 @@
 
 namespace sys::store {
 
-const Error kBusy = ERROR_SHARING_VIOLATION, kTooBig = ERROR_FILE_TOO_LARGE, kNoRoom = ERROR_DISK_FULL,
-            kExists = ERROR_ALREADY_EXISTS;
+const Error kTooBig = ERROR_FILE_TOO_LARGE, kNoRoom = ERROR_DISK_FULL,
+            kExists = ERROR_ALREADY_EXISTS, kIsFolderError = ERROR_DIRECTORY;
 // The console's handler runs on a thread of its own.
 const bool kStopsOnOtherThread = true;
 
@@ -89,7 +89,7 @@ Look LookAt(const std::string& name) {
   if (name.empty()) return {Kind::Refused, ERROR_PATH_NOT_FOUND};
   const DWORD attributes = ::GetFileAttributesW(FullFileName(name).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES)
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Look{Kind::Refused, ERROR_ACCESS_DENIED} : Look{Kind::Regular};
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Look{Kind::Refused, kIsFolderError} : Look{Kind::Regular};
   const DWORD error = ::GetLastError();
   if (error == ERROR_FILE_NOT_FOUND) return {Kind::Missing};
   // Devices (NUL, CON, COM1) have no attributes but open.

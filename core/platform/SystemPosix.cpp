@@ -1,6 +1,7 @@
 #include "platform/System.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -27,10 +28,16 @@ void WriteStandard(int stream, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {
-    ssize_t put = ::write(stream == 2 ? STDERR_FILENO : STDOUT_FILENO, data, size);
+    const int fd = stream == 2 ? STDERR_FILENO : STDOUT_FILENO;
+    ssize_t put = ::write(fd, data, size);
     if (put < 0) {
       if (errno == EINTR) continue;
-      throw InOutError(errno);
+      // Non-blocking, as the caller left it: wait until it takes more.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{fd, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
+      throw InOutError(errno, stream == 2 ? "standard error" : "standard output");
     }
     data += put;
     size -= static_cast<std::size_t>(put);
@@ -204,7 +211,8 @@ std::string IoErrorWords(int errorCode) {
     case ENOTDIR: return "a part of the path is not a folder";
     case EIO: return "input/output error";
     case EBUSY: return "device or resource busy";
-    case EAGAIN: return "the file is locked";
+    case EAGAIN: return "resource temporarily unavailable";
+    case EBADF: return "not open";
     case ENXIO: return "no such device or address";
     case ENODEV: return "no such device";
     case EXDEV: return "another file system";

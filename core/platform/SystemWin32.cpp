@@ -146,14 +146,15 @@ std::vector<std::string> ProgramArguments(int, char**) {
 
 void WriteStandard(int stream, std::string_view bytes) {
   HANDLE out = ::GetStdHandle(stream == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-  if (out == nullptr || out == INVALID_HANDLE_VALUE) throw InOutError(ERROR_INVALID_HANDLE);
+  const char* name = stream == 2 ? "standard error" : "standard output";
+  if (out == nullptr || out == INVALID_HANDLE_VALUE) throw InOutError(ERROR_INVALID_HANDLE, name);
   const char* data = bytes.data();
   std::size_t size = bytes.size();
   while (size > 0) {
     DWORD step = size < (1U << 20) ? static_cast<DWORD>(size) : (1U << 20);
     DWORD put = 0;
-    if (!::WriteFile(out, data, step, &put, nullptr)) throw InOutError(static_cast<int>(::GetLastError()));
-    if (put == 0) throw InOutError(ERROR_DISK_FULL);
+    if (!::WriteFile(out, data, step, &put, nullptr)) throw InOutError(static_cast<int>(::GetLastError()), name);
+    if (put == 0) throw InOutError(ERROR_DISK_FULL, name);
     data += put;
     size -= put;
   }
@@ -263,6 +264,7 @@ std::string IoErrorWords(int errorCode) {
     case ERROR_FILE_TOO_LARGE: return "file too large";
     case ERROR_BROKEN_PIPE: return "broken pipe";
     case ERROR_NO_DATA: return "the pipe is being closed";
+    case ERROR_PIPE_NOT_CONNECTED: return "no program reads the pipe";
     case ERROR_NOT_SUPPORTED: return "not supported";
     case ERROR_INVALID_PARAMETER: return "invalid parameter";
     case ERROR_CANT_RESOLVE_FILENAME: return "too many symbolic links";

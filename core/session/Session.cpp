@@ -48,7 +48,13 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
     request.name = state.ArrayName;
     if (target.language) request.options = ParseDeclarationOptions(state.Switches);
     request.outputFile = state.Settings.OutputFile;
-    done = Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
+    try {
+      done = Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
+    } catch (OutOfMemoryError& e) {
+      // A text too large is the input's.
+      if (e.Place().empty()) e.SetPlace(state.Settings.InputFile);
+      throw;
+    }
   } else {
     for (const std::string& line : loaded.lines) state.OutputLines->Add(line);
   }

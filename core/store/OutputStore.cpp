@@ -183,6 +183,8 @@ void OutputStore::Impl::Open() {
       case Kind::Changed:
         continue;
       case Kind::Refused:
+        // As an input that is a folder is said.
+        if (look.error == kIsFolderError) throw InOutError("Is a folder", name_);
         Fail(look.error);
       case Kind::Stream:
         file_ = OpenStream(name_, overwrite_, error);
@@ -222,7 +224,8 @@ void OutputStore::Impl::Open() {
         return;
     }
   }
-  Fail(kBusy);
+  // Not a lock and not a system error: say what happened.
+  throw InOutError("The name kept changing while it was opened", name_);
 }
 
 void OutputStore::Impl::PlanAppend() {
@@ -344,7 +347,7 @@ void OutputStore::Impl::MoveStagedBesideTarget(Error error) {
 
 void OutputStore::Impl::Commit() {
   while (!Install())
-    if (++attempts_ >= 1000) Fail(kBusy);
+    if (++attempts_ >= 1000) throw InOutError("The name kept changing while it was stored", name_);
   {
     Held held;
     committed_ = true;

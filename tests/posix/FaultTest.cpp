@@ -78,7 +78,7 @@ TEST_F(Faults, NamesThatAreDirectories) {
   EXPECT_EQ(mhx.err, "Error while Load-MHX-File\ntabulatrix-cli: /: Is a folder.\n");
   CliRun output = RunCli(dir, {"-file:w.mhx", "-out:/tmp", "-mhx2bin"});
   EXPECT_EQ(output.status, 1);
-  EXPECT_EQ(output.err, "tabulatrix-cli: /tmp: File access denied.\n");
+  EXPECT_EQ(output.err, "tabulatrix-cli: /tmp: Is a folder.\n");
   CliRun missingFolder = RunCli(dir, {"-file:in.bin", "-out:no/such/folder.c", "-bin2c"});
   EXPECT_EQ(missingFolder.err, "tabulatrix-cli: no/such/folder.c: File not found.\n");
 }
@@ -136,11 +136,19 @@ TEST_F(Faults, InputsThatAreNotRegularFiles) {
   CliRun stdinPipe = RunCli(dir, {"-file:/dev/stdin", "-spaces:0", "-bin2c"}, CliOptions{.stdinText = "HELLO"});
   EXPECT_EQ(stdinPipe.out, "const unsigned char My_Array[5] =\n{\n0x48, 0x45, 0x4C, 0x4C, 0x4F\n};\n");
 #ifndef __SANITIZE_ADDRESS__  // AddressSanitizer cannot start within an address space limit
-  // An input without end stops at the memory guard.
-  for (const char* command : {"-bin2c", "-mhx2c"}) {
-    CliRun endless = RunCli(dir, {"-file:/dev/zero", command}, CliOptions{.addressSpace = 1ULL << 30});
-    EXPECT_EQ(endless.status, 1) << command;
-    EXPECT_EQ(endless.err, "tabulatrix-cli: Out of memory.\n") << command;
+  // An input without end stops at the memory guard, named with the cause,
+  // also as one of several.
+  WriteFile(dir.Path("one.bin"), "1");
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"-file:/dev/zero", "-bin2c"},
+           {"-file:/dev/zero", "-mhx2c"},
+           {"-file:one.bin", "-input:bin", "-merge:bin@0x100,/dev/zero", "-mhx2c"}}) {
+    CliRun endless = RunCli(dir, args, CliOptions{.addressSpace = 1ULL << 30});
+    EXPECT_EQ(endless.status, 1) << args.back();
+    EXPECT_EQ(endless.err,
+              "tabulatrix-cli: /dev/zero: Out of memory: the input is larger than half of the memory still free (or of "
+              "the address space a limit leaves).\n")
+        << args.back();
   }
 #endif
 }
@@ -246,14 +254,18 @@ TEST_F(Faults, AbsurdNumberTexts) {
            {"-2147483648", "-2147483648", 0, ""},
            {"0", "2147483647", 0, ""},
            {"$FFFFFFFF", "$80000000", 0, ""},
-           {"2147483647", "1", 1, "tabulatrix-cli: Out of memory.\n"},
+           {"2147483647", "1", 1, "tabulatrix-cli: in.bin: Out of memory: its text would take "},
            {"99999999999", "16", 1, "tabulatrix-cli: '99999999999' is not a valid integer value.\n"},
            {"10", "\xff\xfe", 1, "tabulatrix-cli: '\xff\xfe' is not a valid integer value.\n"},
        }) {
     CliRun run = RunCli(dir, {"-file:in.bin", std::string("-spaces:") + c.spaces, std::string("-values:") + c.values,
                               "-bin2c"});
     EXPECT_EQ(run.status, c.status) << c.spaces << " " << c.values;
-    EXPECT_EQ(run.err, c.err);
+    // The size a text would take is the listing's to say.
+    if (c.err.ends_with("take "))
+      EXPECT_TRUE(run.err.starts_with(c.err) && run.err.ends_with(" bytes, more than half of the memory still free.\n")) << run.err;
+    else
+      EXPECT_EQ(run.err, c.err);
   }
 }
 

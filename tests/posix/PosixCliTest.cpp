@@ -36,6 +36,36 @@ TEST(PosixCli, DeviceErrorsAreOneLineAndTouchNoFile) {
   EXPECT_EQ(ReadFile(dir.Path("keep.c")), "keep");
 }
 
+// A link to nothing gets the file it names, as a shell's > makes it, each
+// link read relative to its own folder; the links stay links.
+TEST(PosixCli, ALinkToNothingMakesItsTarget) {
+  TempDir dir;
+  WriteFile(dir.Path("a.bin"), std::string("\0\1", 2));
+  std::filesystem::create_directory(dir.Path("sub"));
+  std::filesystem::create_directory(dir.Path("data"));
+  std::filesystem::create_symlink("new.c", dir.Path("d.c"));
+  std::filesystem::create_symlink("../data/x.c", dir.Path("sub/two.c"));
+  std::filesystem::create_symlink("sub/two.c", dir.Path("one.c"));
+  for (const char* out : {"d.c", "one.c"}) {
+    CliRun run = RunCli(dir, {"-file:a.bin", std::string("-out:") + out, "-bin2c"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path(out))) << out;
+  }
+  EXPECT_NE(ReadFile(dir.Path("new.c")).find("My_Array[2]"), std::string::npos);
+  EXPECT_NE(ReadFile(dir.Path("data/x.c")).find("My_Array[2]"), std::string::npos);
+  // A record file is never appended: the new target is made whole.
+  std::filesystem::create_symlink("img.hex", dir.Path("l.hex"));
+  CliRun hex = RunCli(dir, {"-file:a.bin", "-input:bin", "-write:ihex", "-out:l.hex", "-mhx2bin"});
+  EXPECT_EQ(hex.status, 0) << hex.err;
+  EXPECT_EQ(ReadFile(dir.Path("img.hex")), ":020000000001FD\r\n:00000001FF\r\n");
+  // A folder is said as an input folder is; a closed standard output is named.
+  CliRun folder = RunCli(dir, {"-file:a.bin", "-out:sub", "-bin2c"});
+  EXPECT_EQ(folder.err, "tabulatrix-cli: sub: Is a folder.\n");
+  CliRun closed = RunCli(dir, {"-file:a.bin", "-bin2c"}, CliOptions{.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >&-"}});
+  EXPECT_EQ(closed.status, 1);
+  EXPECT_EQ(closed.err, "tabulatrix-cli: standard output: I/O error " + std::to_string(EBADF) + " (not open).\n");
+}
+
 // A file that reports a size of 0 (/proc) or a page (sysfs) is read to its
 // end all the same.
 TEST(PosixCli, InputsAreReadToTheirEndWhateverSizeTheyReport) {
@@ -55,7 +85,7 @@ TEST(PosixCli, FullStandardOutputIsReported) {
   WriteFile(dir.Path("a.bin"), "abc");
   CliRun run = RunCli(dir, {"-file:a.bin", "-bin2c"}, CliOptions{.stdoutPath = "/dev/full"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "tabulatrix-cli: Disk full.\n");
+  EXPECT_EQ(run.err, "tabulatrix-cli: standard output: Disk full.\n");
 }
 
 }  // namespace

@@ -117,9 +117,9 @@ TEST_F(CommandFixture, HugeSpacesIsOutOfMemoryAndTheProgramGoesOn) {
   EXPECT_EQ(ReadFile(Out()), CrLf(kSixC) + "\r\n");
 }
 
-TEST_F(CommandFixture, OutputNameThatIsADirectoryIsAccessDenied) {
+TEST_F(CommandFixture, OutputNameThatIsADirectoryIsAFolder) {
   state.Settings.OutputFile = dir.Path("");
-  EXPECT_THROW_MSG(do_Bin2c(state, log), InOutError, "File access denied");
+  EXPECT_THROW_MSG(do_Bin2c(state, log), InOutError, "Is a folder");
   EXPECT_EQ(log.lines, kSixC);  // shown before the store failed
 }
 
