@@ -123,6 +123,10 @@ sanitizer_tests() {
 # start Wine in parallel.
 wine_prefix() {
   export WINEPREFIX="$PWD/build-windows/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=d"
+  # Wine spells file names in the locale's character set: without a UTF-8
+  # one (a machine with no LANG at all) the tests' names beyond ASCII
+  # cannot be made.
+  export LC_ALL=C.UTF-8
   [ -d "$WINEPREFIX" ] || /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 }
 
