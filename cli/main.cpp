@@ -4,9 +4,11 @@
 
 #include "Console.h"
 #include "platform/System.h"
+#include "store/OutputStore.h"
 
 int main(int argc, char** argv) {
   sys::PrepareProcess();
+  PrepareStopRequests();
   Console console([](int stream, std::string_view text) { sys::WriteStandard(stream, text); });
   try {
     State state;

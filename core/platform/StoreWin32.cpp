@@ -103,6 +103,15 @@ Look LookAt(const std::string& name) {
   return device ? Look{Kind::Stream} : Look{Kind::Refused, static_cast<Error>(opened ? opened : error)};
 }
 
+bool OpensAsDevice(const std::string& name) {
+  HANDLE probe = ::CreateFileW(FileName(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  const bool device = ::GetFileType(probe) != FILE_TYPE_DISK;
+  ::CloseHandle(probe);
+  return device;
+}
+
 Error TargetOf(const std::string& name, Name& target) {
   target = FullFileName(name);
   return 0;
@@ -173,9 +182,16 @@ File CreateScratch(const Name& folder, Error& error) {
 }
 
 Name ScratchFolder() {
-  wchar_t folder[MAX_PATH + 1];
-  DWORD n = ::GetTempPathW(MAX_PATH + 1, folder);
-  return n ? Name(folder, n) : Name();
+  // Asked for its length first: a TMP longer than the old path limit is
+  // not cut, and one the system cannot give is no folder at all (the
+  // store then takes the target's).
+  const DWORD need = ::GetTempPathW(0, nullptr);
+  if (need == 0) return Name();
+  Name folder(need, L'\0');
+  const DWORD n = ::GetTempPathW(need, folder.data());
+  if (n == 0 || n >= need) return Name();
+  folder.resize(n);
+  return folder;
 }
 
 Error WriteAt(File file, const char* data, std::size_t size, long long at) {

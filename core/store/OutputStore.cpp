@@ -83,6 +83,8 @@ void RollBackAll() {
 
 }  // namespace
 
+void PrepareStopRequests() { PrepareInterrupts(RollBackAll); }
+
 class OutputStore::Impl {
  public:
   Impl(const std::string& name, bool overwrite, bool appendable);
@@ -200,6 +202,13 @@ void OutputStore::Impl::Open() {
         Arm(kNothing);
         return;
       case Kind::Regular:
+        // A device is written in place, as for every command.
+        if (!overwrite_ && !appendable_ && OpensAsDevice(name_)) {
+          file_ = OpenStream(name_, overwrite_, error);
+          if (file_ == kNoFile) Fail(error);
+          plan_ = Plan::Stream;
+          return;
+        }
         if (!overwrite_ && !appendable_) {
           ConversionError refused("The file exists, and this output cannot be appended to it; -overwrite replaces it.");
           refused.SetPlace(name_);
@@ -283,7 +292,12 @@ void OutputStore::Impl::DropStaging() {
 // place, in making the file or in filling it, tries the other.
 File OutputStore::Impl::CreateScratchFile(bool withOldText) {
   Error first = 0;
-  for (const Name& folder : {ScratchFolder(), dir_}) {
+  // The system's folder for such files where it names one, else the
+  // target's.
+  std::vector<Name> folders;
+  if (Name scratch = ScratchFolder(); !scratch.empty()) folders.push_back(std::move(scratch));
+  folders.push_back(dir_);
+  for (const Name& folder : folders) {
     Error error = 0;
     File scratch = CreateScratch(folder, error);
     if (scratch != kNoFile && withOldText) error = CopyAll(file_, scratch, 0, false);

@@ -58,6 +58,12 @@
 //
 // Every failure throws InOutError carrying the output's name, or the name
 // of the scratch file that could not be written.
+// Takes the stop requests (Ctrl+C, Ctrl+Break, closing the console) from
+// the program's start on: one that comes before any output is open then
+// ends the program with the interrupt's status as a later one does, where
+// the system's own handling may end it with 0 (Wine's).
+void PrepareStopRequests();
+
 class OutputStore {
  public:
   // `appendable` false: without `overwrite` an existing regular file is

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -64,6 +69,26 @@ TEST(PosixCli, ALinkToNothingMakesItsTarget) {
   CliRun closed = RunCli(dir, {"-file:a.bin", "-bin2c"}, CliOptions{.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >&-"}});
   EXPECT_EQ(closed.status, 1);
   EXPECT_EQ(closed.err, "tabulatrix-cli: standard output: I/O error " + std::to_string(EBADF) + " (not open).\n");
+}
+
+// A stop request while the input is read, before any output is open: the
+// interrupt's status, the old file untouched. The program is known to be in
+// its load: it has opened the FIFO the test writes nothing to.
+TEST(PosixCli, AnEarlyInterruptEndsWithItsStatus) {
+  TempDir dir;
+  WriteFile(dir.Path("out.c"), "old");
+  ASSERT_EQ(::mkfifo(dir.Path("in.fifo").c_str(), 0600), 0);
+  for (const char* command : {"-bin2c", "-mhx2c"}) {
+    CliProcess run = StartCli(dir, {"-file:in.fifo", "-out:out.c", "-overwrite", command});
+    // Opening for writing waits until the program opens it for reading.
+    const int fd = ::open(dir.Path("in.fifo").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ::kill(run.pid, SIGINT);
+    CliRun done = FinishCli(run);
+    ::close(fd);
+    EXPECT_EQ(done.status, 128 + SIGINT) << command << " " << done.err;
+    EXPECT_EQ(ReadFile(dir.Path("out.c")), "old") << command;
+  }
 }
 
 // A file that reports a size of 0 (/proc) or a page (sysfs) is read to its

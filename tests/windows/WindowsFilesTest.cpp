@@ -96,6 +96,26 @@ TEST_F(WindowsFiles, NameLongerThanTheOldPathLimit) {
   StoreThreeTimes(dir.Path(name), name);
 }
 
+// A TMP longer than the old path limit is the folder whole, or none (the
+// store then takes the target's folder): never a name cut short.
+TEST_F(WindowsFiles, ALongTmpIsTakenWholeOrNotAtAll) {
+  const std::string tmp = dir.Path(std::string(150, 't') + "\\" + std::string(150, 'u'));
+  ASSERT_GT(tmp.size(), std::size_t{300});
+  fs::create_directories(FsPath(tmp));
+  wchar_t old[32768];
+  const DWORD had = ::GetEnvironmentVariableW(L"TMP", old, 32768);
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", win32::Wide(tmp).c_str()));
+  const Name folder = ScratchFolder();
+  ::SetEnvironmentVariableW(L"TMP", had ? old : nullptr);
+  if (!folder.empty()) {
+    EXPECT_EQ(win32::Utf8(folder), tmp + "\\");
+    Error error = 0;
+    File scratch = CreateScratch(folder, error);
+    EXPECT_NE(scratch, kNoFile) << error;
+    CloseReporting(scratch);
+  }
+}
+
 TEST_F(WindowsFiles, OutputOpenInAnotherProgramIsReportedAndKept) {
   WriteFile(dir.Path("out.c"), "old");
   // An editor that holds the file open and shares it with no one.
