@@ -181,6 +181,44 @@ refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin FORMAT bin@zz)' "not 
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm STATIC)' "STATIC takes FORM literal or braces"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm LITERAL)' "LITERAL is FORM literal"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A MERGE a.bin)' "MERGE takes <format>[@<address>],<file>"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME A FILL 0)' "FILL is for record files"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME main)' "NAME main is the program's entry"
+refused $'tabulatrix_add_array(app INPUT a.bin NAME A)\ntabulatrix_add_array(app INPUT a.bin NAME A_length)' \
+  "NAME A_length meets A's A_length"
+refused $'tabulatrix_add_array(app INPUT a.bin NAME B_crc)\ntabulatrix_add_array(app INPUT a.bin NAME B)' \
+  "NAME B meets B_crc's B_crc"
+refused 'tabulatrix_add_array(app INPUT "a;b.bin" NAME A)' "INPUT a;b.bin holds a ';'"
+refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT "a;b.bin")' "a;b.bin holds a ';'"
+# Names CMake would read as its own: a file called off, a name holding
+# @VAR@ and */ (in the header's comment), kept as they are; a build folder
+# holding '#' is refused in one line.
+mkdir -p "$dir/names/st*"
+printf '\001\002\003' > "$dir/names/off"
+printf '\004\005' > "$dir/names/st*/at@CMAKE_C_COMPILER@x.bin"
+cat > "$dir/names/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(Names C)
+find_package(Tabulatrix CONFIG REQUIRED)
+add_executable(names main.c)
+tabulatrix_add_array(names INPUT off NAME Off)
+tabulatrix_add_array(names INPUT "st*/at@CMAKE_C_COMPILER@x.bin" NAME At)
+CMAKE
+printf '#include "Off.h"\n#include "At.h"\nint main(void) { return (int)(Off_length * 10 + At_length); }\n' > "$dir/names/main.c"
+cmake -S "$dir/names" -B "$dir/names/build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" > /dev/null
+cmake --build "$dir/names/build" > /dev/null || { echo "inputs named off and st*/at@...@x.bin did not build" >&2; exit 1; }
+status=0
+"$dir/names/build/names" || status=$?
+[ "$status" = 32 ] || { echo "the arrays of off and st*/...: lengths $status, not 3 and 2" >&2; exit 1; }
+grep -qF 'st* /at@CMAKE_C_COMPILER@x.bin' "$(find "$dir/names/build" -name At.h)" ||
+  { echo "the header's comment changed the name: $(head -1 "$(find "$dir/names/build" -name At.h)")" >&2; exit 1; }
+grep -qF -- '-file:'"$dir/names/st*/at@CMAKE_C_COMPILER@x.bin" "$(find "$dir/names/build" -name At.options)" ||
+  { echo "the options file changed the name" >&2; exit 1; }
+if out=$(cmake -S "$dir/names" -B "$dir/names/b#1" "${generator[@]}" -DTabulatrix_DIR="$package_dir" 2>&1); then
+  echo "a build folder holding '#' configured" >&2; exit 1
+fi
+[ "$(grep -c 'CMake Error' <<<"$out")" = 1 ] && tr -s '\n ' ' ' <<<"$out" | grep -q "holds a '#'" ||
+  { echo "a build folder holding '#': $out" >&2; exit 1; }
+
 # Two sibling directories each with an array in the assembler form, and a
 # call from a function of the project's own, where no language can be
 # enabled: the brace list there.

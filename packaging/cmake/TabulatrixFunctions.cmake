@@ -79,13 +79,32 @@ function(_tabulatrix_merges args_out files_out caller)
   set(${files_out} "${files}" PARENT_SCOPE)
 endfunction()
 
+# Writes <content> as it is (no @VAR@ is replaced: a file's name may hold
+# one), and only when it changes, so that what depends on the file is not
+# made again for nothing.
+function(_tabulatrix_write file content)
+  if(EXISTS "${file}")
+    file(READ "${file}" old)
+    if(old STREQUAL content)
+      return()
+    endif()
+  endif()
+  file(WRITE "${file}" "${content}")
+endfunction()
+
 # The rule that makes <out> with the program's <args>, again exactly when an
 # input (ARGN), the program or the options change: the options are a file
 # that changes only when they do, so that a new option makes <out> again
 # with every generator.
 function(_tabulatrix_command out options_file comment args)
+  # CMake refuses an output holding '#', which make and ninja read as a
+  # comment: said here in words of its own.
+  if(out MATCHES "#")
+    message(FATAL_ERROR "${comment}: the build folder ${CMAKE_CURRENT_BINARY_DIR} holds a '#', which the build "
+                        "tools read as a comment; build in a folder without one")
+  endif()
   string(REPLACE ";" "\n" options "${args}")
-  file(CONFIGURE OUTPUT "${options_file}" CONTENT "${options}\n" @ONLY)
+  _tabulatrix_write("${options_file}" "${options}\n")
   add_custom_command(
     OUTPUT "${out}"
     COMMAND Tabulatrix::cli ${args}
@@ -101,8 +120,17 @@ function(tabulatrix_add_image name)
     message(FATAL_ERROR "${caller}: unknown arguments ${TI_UNPARSED_ARGUMENTS}")
   endif()
   foreach(required OUTPUT INPUT)
-    if(NOT TI_${required})
+    # A file may be called off, 0 or no: only a missing one is missing.
+    if(NOT DEFINED TI_${required} OR TI_${required} STREQUAL "")
       message(FATAL_ERROR "${caller}: ${required} is required")
+    endif()
+  endforeach()
+  foreach(value INPUT OUTPUT ${TI_MERGE})
+    if(DEFINED TI_${value})
+      set(value "${TI_${value}}")
+    endif()
+    if(value MATCHES ";")
+      message(FATAL_ERROR "${caller}: ${value} holds a ';', which CMake splits lists at; rename the file")
     endif()
   endforeach()
   if(NOT TI_FORMAT)
@@ -234,9 +262,50 @@ macro(_tabulatrix_enable_asm)
   endif()
 endmacro()
 
+# The argument of a call whose text held a ';' (a macro's arguments are
+# split there): the value keyword followed by two values, as "INPUT a;b".
+function(_tabulatrix_split_argument out)
+  set(values INPUT NAME FORMAT LANGUAGE OUTPUT_VARIABLE FORM)
+  foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
+    string(REPLACE ":" ";" row "${row}")
+    list(GET row 0 keyword)
+    list(GET row 1 kind)
+    if(kind STREQUAL "value")
+      list(APPEND values ${keyword})
+    endif()
+  endforeach()
+  set(keyword "")
+  set(taken "")
+  foreach(arg IN LISTS ARGN)
+    if(arg IN_LIST values)
+      set(keyword "${arg}")
+      set(taken "")
+    elseif(keyword AND NOT taken STREQUAL "")
+      set(${out} "${keyword} ${taken};${arg}" PARENT_SCOPE)
+      return()
+    elseif(keyword)
+      set(taken "${arg}")
+    endif()
+  endforeach()
+  set(${out} "an argument" PARENT_SCOPE)
+endfunction()
+
 # tabulatrix_add_array is a macro, so that the assembler can be enabled in
 # the caller's directory; the work is a function's.
 macro(tabulatrix_add_array target)
+  # A macro's arguments are split at each ';': one that held one would be
+  # read as two.
+  set(_tabulatrix_all "${ARGN}")
+  list(LENGTH _tabulatrix_all _tabulatrix_n)
+  math(EXPR _tabulatrix_given "${ARGC} - 1")
+  if(_tabulatrix_n GREATER _tabulatrix_given)
+    _tabulatrix_split_argument(_tabulatrix_bad ${ARGN})
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): ${_tabulatrix_bad} holds a ';', which CMake splits lists "
+                        "at; rename the file")
+  endif()
+  unset(_tabulatrix_all)
+  unset(_tabulatrix_n)
+  unset(_tabulatrix_given)
   _tabulatrix_form_of(_tabulatrix_form ${ARGN})
   if(_tabulatrix_form STREQUAL "asm" AND NOT CMAKE_ASM_COMPILE_OBJECT)
     if(CMAKE_CURRENT_FUNCTION)
@@ -279,7 +348,8 @@ function(_tabulatrix_add_array target)
     message(FATAL_ERROR "tabulatrix_add_array: unknown arguments ${TA_UNPARSED_ARGUMENTS}")
   endif()
   foreach(required INPUT NAME)
-    if(NOT TA_${required})
+    # A file may be called off, 0 or no: only a missing one is missing.
+    if(NOT DEFINED TA_${required} OR TA_${required} STREQUAL "")
       message(FATAL_ERROR "tabulatrix_add_array(${target}): ${required} is required")
     endif()
   endforeach()
@@ -322,11 +392,26 @@ function(_tabulatrix_add_array target)
   # One target's arrays share a folder and its include path: a name used
   # twice, or in another case (the same file on Windows and macOS), would
   # make one replace the other.
+  if(language STREQUAL "C" AND TA_NAME STREQUAL "main")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME main is the program's entry; the link would fail")
+  endif()
   get_property(taken GLOBAL PROPERTY "_TABULATRIX_ARRAY_${target}/${lower_name}")
   if(taken)
     message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME ${TA_NAME} is used twice in ${target} "
                         "(first as ${taken}); each array needs a name of its own, in any case")
   endif()
+  # The constants' names too: NAME A declares A_length, which an array
+  # NAME A_length would define again.
+  foreach(suffix "" _length _address _crc)
+    get_property(owner GLOBAL PROPERTY "_TABULATRIX_SYMBOL_${target}/${lower_name}${suffix}")
+    if(owner)
+      message(FATAL_ERROR "tabulatrix_add_array(${target}): NAME ${TA_NAME} meets ${owner}'s ${TA_NAME}${suffix}; "
+                          "choose a name apart from the other arrays' and their _length, _address and _crc")
+    endif()
+  endforeach()
+  foreach(suffix "" _length _address _crc)
+    set_property(GLOBAL PROPERTY "_TABULATRIX_SYMBOL_${target}/${lower_name}${suffix}" "${TA_NAME}")
+  endforeach()
   set_property(GLOBAL PROPERTY "_TABULATRIX_ARRAY_${target}/${lower_name}" "${TA_NAME}")
   string(TOLOWER "${TA_FORMAT}" format)
   # As -input: takes it: where the input lies (@ADDRESS, @-ADDRESS moves a
@@ -363,12 +448,14 @@ function(_tabulatrix_add_array target)
     set(records TRUE)
   endif()
 
-  # What the program would refuse at build time, refused now.
+  # What the program would refuse at build time, refused now (a value of
+  # 0 or OFF is given too).
   foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
     string(REPLACE ":" ";" row "${row}")
     list(GET row 0 keyword)
+    list(GET row 1 kind)
     list(GET row 2 for)
-    if(TA_${keyword})
+    if((kind STREQUAL "flag" AND TA_${keyword}) OR (kind STREQUAL "value" AND DEFINED TA_${keyword}))
       if(for STREQUAL "C" AND language STREQUAL "PASCAL")
         message(FATAL_ERROR "tabulatrix_add_array(${target}): ${keyword} is for C, not for Pascal")
       endif()
@@ -471,9 +558,11 @@ function(_tabulatrix_add_array target)
     endforeach()
     set(body "#ifdef __cplusplus\n${cxx}#else\n${c}#endif\n")
   endif()
-  file(CONFIGURE OUTPUT "${dir}/${TA_NAME}.h"
-       CONTENT "/* Made by tabulatrix_add_array from ${TA_INPUT}. */\n#ifndef ${guard}\n#define ${guard}\n${includes}${body}#endif\n"
-       @ONLY)
+  # The input's name in a comment that no name can end.
+  string(REPLACE "*/" "* /" shown "${TA_INPUT}")
+  string(REPLACE "\n" " " shown "${shown}")
+  _tabulatrix_write("${dir}/${TA_NAME}.h"
+                    "/* Made by tabulatrix_add_array from ${shown}. */\n#ifndef ${guard}\n#define ${guard}\n${includes}${body}#endif\n")
   target_sources(${target} PRIVATE "${out}" "${dir}/${TA_NAME}.h")
   target_include_directories(${target} PRIVATE "${dir}")
 endfunction()
