@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "TestSupport.h"
-#include "platform/Win32.h"
 
 namespace {
 
@@ -154,38 +153,6 @@ TEST_F(WindowsCli, DeviceNamesAreWrittenAsTheyCome) {
       EXPECT_EQ(run.status, 0) << device << ": " << run.err;
       EXPECT_EQ(run.err, "") << device;
     }
-}
-
-// A stop request while the input is read, before any output is open: the
-// interrupt's status, as a later one gives, and the old file untouched. The
-// program is known to be in its load: it has connected to the pipe the test
-// writes nothing to.
-TEST_F(WindowsCli, AnEarlyCtrlBreakEndsWithItsStatus) {
-  WriteFile(dir.Path("out.c"), "old");
-  const std::wstring pipeName = L"\\\\.\\pipe\\tabulatrix-test-" + std::to_wstring(::GetCurrentProcessId());
-  HANDLE pipe = ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
-                                   nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
-  CliProcess run = StartCli(dir, {"-file:" + win32::Utf8(pipeName), "-out:out.c", "-overwrite", "-bin2c"},
-                            CliOptions{.newProcessGroup = true});
-  const bool connected = ::ConnectNamedPipe(pipe, nullptr) || ::GetLastError() == ERROR_PIPE_CONNECTED;
-  if (!connected || ::WaitForSingleObject(static_cast<HANDLE>(run.handle), 0) != WAIT_TIMEOUT) {
-    ::CloseHandle(pipe);
-    CliRun done = FinishCli(run);
-    FAIL() << "the program did not read the pipe: " << done.err;
-  }
-  if (!::GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, static_cast<DWORD>(run.pid))) {
-    // Wine without a terminal has a console that carries no events.
-    DWORD error = ::GetLastError();
-    ::TerminateProcess(static_cast<HANDLE>(run.handle), 1);
-    FinishCli(run);
-    ::CloseHandle(pipe);
-    GTEST_SKIP() << "this console cannot send Ctrl+Break (error " << error << ")";
-  }
-  CliRun done = FinishCli(run);
-  ::CloseHandle(pipe);
-  EXPECT_EQ(static_cast<DWORD>(done.status), static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) << done.err;
-  EXPECT_EQ(ReadFile(dir.Path("out.c")), "old");
 }
 
 TEST_F(WindowsCli, CtrlBreakPartWayRollsTheStoreBack) {

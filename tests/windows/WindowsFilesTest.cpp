@@ -104,15 +104,15 @@ TEST_F(WindowsFiles, ALongTmpIsTakenWholeOrNotAtAll) {
   fs::create_directories(FsPath(tmp));
   wchar_t old[32768];
   const DWORD had = ::GetEnvironmentVariableW(L"TMP", old, 32768);
-  ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", win32::Wide(tmp).c_str()));
-  const Name folder = ScratchFolder();
+  ASSERT_TRUE(::SetEnvironmentVariableW(L"TMP", sys::win32::Wide(tmp).c_str()));
+  const sys::store::Name folder = sys::store::ScratchFolder();
   ::SetEnvironmentVariableW(L"TMP", had ? old : nullptr);
   if (!folder.empty()) {
-    EXPECT_EQ(win32::Utf8(folder), tmp + "\\");
-    Error error = 0;
-    File scratch = CreateScratch(folder, error);
-    EXPECT_NE(scratch, kNoFile) << error;
-    CloseReporting(scratch);
+    EXPECT_EQ(sys::win32::Utf8(folder), tmp + "\\");
+    sys::store::Error error = 0;
+    sys::store::File scratch = sys::store::CreateScratch(folder, error);
+    EXPECT_NE(scratch, sys::store::kNoFile) << error;
+    sys::store::CloseReporting(scratch);
   }
 }
 
@@ -233,6 +233,23 @@ TEST(WindowsStoreCtrlC, AStepThatWaitsForTheConsoleStillEnds) {
       },
       [](int status) { return status == static_cast<int>(STATUS_CONTROL_C_EXIT); }, "");
   EXPECT_EQ(ReadFile(path), "old");
+}
+
+// Ctrl+C before any output is open, in a program that took the stop
+// requests at its start (as tabulatrix-cli does): the interrupt's status,
+// where the system's own handling may end it with 0 (Wine's, now and then).
+TEST(WindowsStoreCtrlC, BeforeAnyStoreTheStatusIsTheInterrupts) {
+  CtrlCChild child("TABULATRIX_CTRL_C_EARLY_FOLDER");
+  auto ctrlRoutine = child.ctrlRoutine;
+  if (!ctrlRoutine) GTEST_SKIP() << "kernel32 exports no CtrlRoutine here";
+  EXPECT_EXIT(
+      {
+        PrepareStopRequests();
+        ::CreateThread(nullptr, 0, ctrlRoutine, reinterpret_cast<void*>(CTRL_C_EVENT), 0, nullptr);
+        ::Sleep(20000);
+        ::ExitProcess(98);
+      },
+      [](int status) { return status == static_cast<int>(STATUS_CONTROL_C_EXIT); }, "");
 }
 
 TEST_F(WindowsFiles, ShortInputNameUnderADeepFolder) {
