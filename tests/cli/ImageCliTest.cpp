@@ -131,4 +131,101 @@ TEST_F(ImageCli, BadValuesStoreNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir.Path("d.out")));
 }
 
+// What a load read past, guessed or left out is said on standard error,
+// the result and the status as they are; what cannot be read is refused.
+TEST_F(ImageCli, WhatTheReadersSay) {
+  WriteFile(dir.Path("cr.hex"), ":0100000001FE\r:0100010002FC\r:00000001FF\r");
+  WriteFile(dir.Path("cr.s19"), "S104000001FA\rS104000102F8\r");
+  WriteFile(dir.Path("blank.hex"), " :0100000001FE\n\t:0100010002FC\n:00000001FF\n");
+  WriteFile(dir.Path("len.hex"), ":0100000400FB\n:0100000001FE\n:00000001FF\n");
+  WriteFile(dir.Path("cut.hex"), ":10000000010203\n");
+  WriteFile(dir.Path("short.hex"), ":\n");
+  WriteFile(dir.Path("count.s19"), "S1000000FF\n");
+  WriteFile(dir.Path("g.txt"), "garbage\n");
+  WriteFile(dir.Path("empty.hex"), "");
+  WriteFile(dir.Path("lower.s19"), "s104000001fa\n");
+  WriteFile(dir.Path("a.hex"), ":0400000500000010E7\n:0100000001FE\n:00000001FF\n");
+  WriteFile(dir.Path("b.hex"), ":0400000500000020D7\n:0100100002ED\n:00000001FF\n");
+  WriteFile(dir.Path("i3.hex"), ":0400000301002345B0\n:0100000001FE\n:00000001FF\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string out;  // a part of what standard output holds
+  };
+  const std::string two = "data\t0x00000000\t0x00000001\t2\n";
+  for (const Case& c : std::vector<Case>{
+           // A CR alone ends a line in the added formats; the default
+           // reading joins the lines and says what it passed over.
+           {{"-info", "-file:cr.hex", "-input:ihex"}, 0, "", two},
+           {{"-info", "-file:cr.s19", "-input:srec"}, 0, "", two},
+           {{"-info", "-file:cr.s19"}, 0,
+            "tabulatrix-cli: cr.s19:1: text after the record's checksum ignored on 1 line; -verify refuses it.\n",
+            "data\t0x00000000\t0x00000000\t1\n"},
+           {{"-info", "-file:blank.hex", "-input:ihex"}, 0,
+            "tabulatrix-cli: blank.hex:1: blanks before the record ignored on 2 lines; -verify refuses them.\n", two},
+           {{"-info", "-file:blank.hex", "-input:ihex", "-verify"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: blank.hex:1: the record begins after blanks.\n", ""},
+           {{"-info", "-file:len.hex", "-input:ihex"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: len.hex:1: the 0x04 record's length is 1, not 2.\n", ""},
+           {{"-info", "-file:cut.hex", "-input:ihex"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: cut.hex:1: the line ends inside the data field.\n", ""},
+           {{"-info", "-file:short.hex", "-input:ihex"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: short.hex:1: the line ends inside the length field.\n", ""},
+           {{"-info", "-file:count.s19", "-input:srec"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: count.s19:1: the count 0x00 leaves no room for an address of 2 "
+            "bytes and the checksum.\n",
+            ""},
+           // Files without data name themselves, and the format of their records.
+           {{"-mhx2c", "-file:g.txt", "-input:srec"}, 1, "Error while Load-MHX-File\ntabulatrix-cli: g.txt: no data.\n", ""},
+           {{"-mhx2c", "-file:empty.hex", "-input:ihex"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: empty.hex: no data.\n", ""},
+           {{"-mhx2c", "-file:lower.s19", "-input:srec"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: lower.s19: no data; its lines begin with a lower-case 's', and "
+            "S-records begin with 'S'.\n",
+            ""},
+           {{"-mhx2c", "-file:cr.hex", "-input:srec"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: cr.hex holds Intel HEX records; -input:ihex reads them.\n", ""},
+           {{"-mhx2c", "-file:cr.s19", "-input:ihex"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: cr.s19 holds S-records; -input:srec reads them.\n", ""},
+           // The image's steps.
+           {{"-info", "-file:a.hex", "-input:ihex", "-merge:b.hex"}, 0,
+            "tabulatrix-cli: b.hex starts at 0x00000020, a.hex at 0x00000010: the image keeps a.hex's.\n",
+            "start\t0x00000010\n"},
+           {{"-info", "-file:a.hex", "-input:ihex", "-merge:ihex,b.hex", "-range:0,0xF"}, 0,
+            "tabulatrix-cli: b.hex starts at 0x00000020, a.hex at 0x00000010: the image keeps a.hex's.\n"
+            "tabulatrix-cli: b.hex: 1 byte of its data outside -range:0x00000000,0x0000000F left out.\n",
+            "cropped\tb.hex\t1\n"},
+           {{"-info", "-file:a.hex", "-input:ihex", "-range:1,2"}, 0,
+            "tabulatrix-cli: a.hex: 1 byte of its data outside -range:0x00000001,0x00000002 left out.\n",
+            "cropped\ta.hex\t1\n"},
+           {{"-info", "-file:a.hex", "-input:ihex", "-crc:sum8@0"}, 1,
+            "tabulatrix-cli: -crc:sum8: the checksum at 0x00000000 would replace bytes a.hex sets at 0x00000000; "
+            "-overlap:later lets the checksum win.\n",
+            ""},
+           {{"-info", "-file:a.hex", "-input:ihex", "-crc:sum8@0", "-overlap:later"}, 0, "", "sum8\t0x00\n"},
+           // A moved segment start: CS:IP within the megabyte, a linear
+           // start past it.
+           {{"-mhx2bin", "-file:i3.hex", "-input:ihex@0x10000", "-write:ihex", "-out:-"}, 0, "",
+            ":040000031000334571\r\n"},
+           {{"-mhx2bin", "-file:i3.hex", "-input:ihex@0x100000", "-write:ihex", "-out:-"}, 0,
+            "tabulatrix-cli: i3.hex: its segment start address (03) moved to 0x00103345 lies past 0xFFFFF; it is a "
+            "linear one (05) now.\n",
+            ":04000005001033456F\r\n"},
+       }) {
+    std::vector<std::string> args = c.args;
+    std::string out;
+    if (args.back() == "-out:-") {
+      args.back() = "-out:moved.hex";
+      args.push_back("-overwrite");
+    }
+    CliRun run = RunCli(dir, args);
+    EXPECT_EQ(run.status, c.status) << args[1] << " " << run.err;
+    EXPECT_EQ(run.err, ConsoleText(c.err)) << args[1];
+    out = c.args.back() == "-out:-" ? ReadFile(dir.Path("moved.hex")) : run.out;
+    EXPECT_NE(out.find(c.out.find("\r\n") == std::string::npos ? ConsoleText(c.out) : c.out), std::string::npos)
+        << args[1] << ": " << out;
+  }
+}
+
 }  // namespace

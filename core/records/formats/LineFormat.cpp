@@ -84,7 +84,7 @@ ScanResult LineFormat::Read(LineReader& reader, ImageBuilder& builder) {
       length -= at;
     }
     try {
-      if (blanksBefore && options_.verify) {
+      if (blanksBefore && options_.verify && bytes) {
         p.kind = ParsedLine::BadRecord;
         p.message = "the record begins after blanks.";
       } else {

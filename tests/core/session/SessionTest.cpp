@@ -135,3 +135,30 @@ TEST(ErrorTexts, FullStopOnlyAfterCharactersThatSortAfterIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window's log shows what a user must hear of below the command's lines,
+// which alone a command stores; the default reading's own account stays on
+// a console.
+TEST_F(CommandFixture, TheLogShowsWhatIsSaidBelowTheLines) {
+  WriteFile(dir.Path("blank.hex"), " :0100000001FE\n:00000001FF\n");
+  state.Settings.InputFile = dir.Path("blank.hex");
+  state.Settings.Spaces = "0";
+  state.Switches.Set(kInputSwitch.text, "ihex");
+  EXPECT_TRUE(do_Mhx2c(state, log));
+  const std::string said = dir.Path("blank.hex") + ":1: blanks before the record ignored on 1 line; -verify refuses them.";
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines.back(), said);
+  EXPECT_EQ(state.OutputLines->ToVector().back(), "};");
+  WriteFile(dir.Path("cr.mhx"), "S104000001FA\rS104000102F8\r\n");
+  state.Settings.InputFile = dir.Path("cr.mhx");
+  state.Switches = SwitchTexts();
+  EXPECT_TRUE(do_Mhx2c(state, log));
+  EXPECT_EQ(log.lines.back(), "};");
+  ASSERT_EQ(state.Notes.lines.size(), 1u);
+  EXPECT_EQ(state.Notes.lines[0].text,
+            dir.Path("cr.mhx") + ":1: text after the record's checksum ignored on 1 line; -verify refuses it.");
+}
+
+}  // namespace
