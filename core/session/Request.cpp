@@ -160,7 +160,7 @@ std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches) {
     for (const ChecksumRow& row : Checksums()) names.emplace_back(row.name);
     const std::string list = JoinedWords(names, ", ");
     throw ConversionError("'" + request.name + "' is no checksum; " + std::string(kChecksumSwitch.text) + " takes " + list +
-                          " (-be after a name: big-endian)");
+                          "; -be after a name makes it big-endian");
   }
   if (request.bigEndian && request.row->bytes == 1)
     throw ConversionError("an 8-bit sum has no byte order; " + std::string(kChecksumSwitch.text) + " takes " +

@@ -113,6 +113,9 @@ TEST_F(ImageCli, BadValuesStoreNothing) {
            {{"-write:elf"}, "'elf' is no image format; -write: takes bin, ihex or srec"},
            {{"-overlap:first"}, "'first' is no overlap rule; -overlap: takes later"},
            {{"-crc:sum8-be"}, "an 8-bit sum has no byte order; -crc: takes sum8, not sum8-be"},
+           {{"-crc:crc64"}, "'crc64' is no checksum; -crc: takes crc32, crc32c, crc32-mpeg2, stm32, crc16-xmodem, "
+                            "crc16-ccitt-false, crc16-modbus, sum8, sum16, sum32, neg8, neg16, neg32; -be after a name "
+                            "makes it big-endian"},
            {{"-write:ihex", "-values:256"}, "-values: takes 1 to 255 data bytes a record of Intel HEX, not 256"},
            {{"-write:srec", "-values:251"}, "-values: takes 1 to 250 data bytes a record of S3, not 251"},
        }) {
