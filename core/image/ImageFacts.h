@@ -28,6 +28,9 @@ struct InputAccount {
   std::optional<AddressRange> range;
   // Bytes of its data that lay outside the address window and were left out.
   std::uint64_t cropped = 0;
+  // The addresses it set, where the load kept the ranges: which input a
+  // byte is from, for a message.
+  std::vector<AddressRange> data;
 };
 
 // What a load knows of its image besides the bytes: where they lie, which

@@ -73,7 +73,9 @@ void TextLines::AddListing(Listing listing, std::size_t inputBytes) {
   try {
     EnsureResultFits(bytes, inputBytes);
   } catch (const OutOfMemoryError&) {
-    throw OutOfMemoryError({}, "its text would take " + std::to_string(bytes) + " bytes, more than half of the memory still free");
+    throw OutOfMemoryError({}, "its text would take " + std::to_string(bytes) +
+                                   " bytes with this indent and count of values a line, more than half of the memory "
+                                   "still free");
   }
   const std::size_t n = listing.Count();
   longest_ = std::max(longest_, listing.Longest());

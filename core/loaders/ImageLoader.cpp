@@ -64,6 +64,7 @@ bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part
     // is checked against the other inputs.
     if (part.loaded.tooLarge && records.window) {
       options.window = OwnWindow(*records.window, named.move);
+      options.givenWindow = records.window;
       if (options.window) {
         part.loaded = LoadMhxFile(named.name, options);
         part.loaded.facts.whole = false;
@@ -118,8 +119,10 @@ bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part
     } else {
       facts.segmentStart.reset();
     }
-    for (InputAccount& input : facts.inputs)
+    for (InputAccount& input : facts.inputs) {
       if (input.range) input.range = Moved(*input.range, named.move);
+      for (AddressRange& r : input.data) r = Moved(r, named.move);
+    }
   }
   return true;
 }
@@ -171,7 +174,12 @@ Loaded LoadImage(const LoadRequest& request) {
   std::vector<InputImage> parts(request.inputs.size());
   Loaded result;
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (!Read(request.inputs[i], request.records, parts[i], result)) return result;
+    Loaded failed;
+    if (!Read(request.inputs[i], request.records, parts[i], failed)) {
+      // What the inputs before it said still stands.
+      failed.notes.lines.insert(failed.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
+      return failed;
+    }
     for (Note& note : parts[i].loaded.notes.lines) result.notes.lines.push_back(std::move(note));
   }
   // Bytes that differ between inputs are refused wherever they lie, inside

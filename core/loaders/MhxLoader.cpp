@@ -148,9 +148,11 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   facts.segmentStart = scan.segmentStart;
   facts.fill = options.fill;
   facts.whole = options.window.has_value();
-  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, std::nullopt, builder.Cropped()};
-  if (input.cropped) result.notes.lines.push_back(CroppedNote(fileName, input.cropped, *options.window));
+  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, std::nullopt, builder.Cropped(), {}};
+  if (input.cropped)
+    result.notes.lines.push_back(CroppedNote(fileName, input.cropped, options.givenWindow.value_or(*options.window)));
   for (const AddressRange& r : facts.data) input.dataBytes += r.Size();
+  input.data = facts.data;
   if (!facts.data.empty()) input.range = AddressRange{facts.data.front().first, facts.data.back().last};
   facts.inputs.push_back(std::move(input));
   return result;

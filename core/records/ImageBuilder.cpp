@@ -32,10 +32,11 @@ void ImageBuilder::Add(std::uint64_t address, const std::uint8_t* data, std::siz
     const std::uint64_t first = options_.window->first;
     const std::uint64_t last = options_.window->last;
     if (end <= first || address > last) {
-      if (data) cropped_ += end - address;
+      if (data) Crop(address, end);
       return;
     }
-    if (data) cropped_ += (address < first ? first - address : 0) + (end > last + 1 ? end - (last + 1) : 0);
+    if (data && address < first) Crop(address, first);
+    if (data && end > last + 1) Crop(last + 1, end);
     if (address < first) {
       if (data) data += first - address;
       address = first;
@@ -188,4 +189,19 @@ ImageBuilder::Outcome ImageBuilder::Build(PageBuffer& image, std::uint64_t& size
   }
   data_.Release();
   return Outcome::Built;
+}
+
+void ImageBuilder::Crop(std::uint64_t first, std::uint64_t end) {
+  const auto last = static_cast<std::uint32_t>(end - 1);
+  if (!cropped_.empty() && first >= cropped_.back().first && first <= std::uint64_t{cropped_.back().last} + 1) {
+    if (last > cropped_.back().last) cropped_.back().last = last;
+    return;
+  }
+  cropped_.push_back({static_cast<std::uint32_t>(first), last});
+}
+
+std::uint64_t ImageBuilder::Cropped() const {
+  std::uint64_t bytes = 0;
+  for (const AddressRange& r : JoinRanges(cropped_)) bytes += r.Size();
+  return bytes;
 }

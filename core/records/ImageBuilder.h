@@ -68,8 +68,9 @@ class ImageBuilder {
   std::vector<AddressRange> DataRanges() const;
   // The data records taken.
   std::uint64_t Records() const { return records_; }
-  // The bytes of records that lay outside the window, left out.
-  std::uint64_t Cropped() const { return cropped_; }
+  // The bytes of records that lay outside the window, left out: addresses,
+  // each counted once however many records set it.
+  std::uint64_t Cropped() const;
 
  private:
   struct Run {
@@ -114,7 +115,9 @@ class ImageBuilder {
   // follow on, as they usually do.
   std::vector<AddressRange> covered_;
   std::uint64_t records_ = 0;
-  std::uint64_t cropped_ = 0;
+  // What the window left out, as the records set it.
+  std::vector<AddressRange> cropped_;
+  void Crop(std::uint64_t first, std::uint64_t end);
   // The pages of the room Expect made, taken ahead of the records; last, so
   // that it stops before data_ goes.
   std::unique_ptr<Prefault> prefault_;

@@ -20,4 +20,7 @@ struct ImageOptions {
   // commands that do not read them: a file of records apart from one
   // another takes an entry for each.
   bool dataRanges = false;
+  // The window as the command gave it, for messages, where `window` is
+  // that window in a moved input's own addresses.
+  std::optional<AddressWindow> givenWindow;
 };

@@ -121,6 +121,7 @@ LineReader::LineReader(std::string_view text)
 bool LineReader::Next(std::string_view& line) {
   if (done_) return false;
   if (pos_ == end_ && !Fill()) return Stop();
+  if (std::exchange(skipLf_, false) && buf_.data()[pos_] == '\n' && ++pos_ == end_ && !Fill()) return Stop();
   if (buf_.data()[pos_] == 0x1A) return Stop();
   ++lineNumber_;
   for (;;) {
@@ -248,6 +249,7 @@ bool LineReader::LongLine(std::string_view& line) {
   const bool endsAtCr = bareCrEnds_ && buf_.data()[end_ - 1] == '\r';
   pos_ = end_ = 0;
   if (endsAtCr) {
+    skipLf_ = true;
     line = scratch_;
     return true;
   }
@@ -262,6 +264,7 @@ bool LineReader::LongLine(std::string_view& line) {
         AddKept({buf_.data(), at});
         pos_ = at + 1;
         if (pos_ < end_ && buf_.data()[pos_] == '\n') ++pos_;
+        skipLf_ = pos_ == end_;
         line = scratch_;
         return true;
       }

@@ -89,6 +89,9 @@ class LineReader {
   bool eof_ = false;
   bool done_ = false;
   bool bareCrEnds_ = false;
+  // A line ended at a CR last in the buffer: an LF first in the next text
+  // is that line's CR LF, no line of its own.
+  bool skipLf_ = false;
   std::uint64_t lineNumber_ = 0;
   std::string scratch_;
   std::size_t longLength_ = 0;

@@ -59,9 +59,11 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
     for (const AddressRange& r : facts.data) {
       if (r.last < *request.at || r.first > last) continue;
       const std::uint32_t hit = std::max(r.first, *request.at);
+      // The input whose byte it is: of several, the latest, which won.
       std::string owner = "an input";
       for (const InputAccount& input : facts.inputs)
-        if (input.range && input.range->first <= hit && hit <= input.range->last) owner = input.name;
+        for (const AddressRange& own : input.data)
+          if (own.first <= hit && hit <= own.last) owner = input.name;
       throw ConversionError(what + ": the checksum at " + HexText(*request.at, 8) + " would replace bytes " + owner +
                             " sets at " + HexText(hit, 8) + "; " + std::string(switches::kOverlap) +
                             "later lets the checksum win");

@@ -243,8 +243,8 @@ TEST_F(Cli, ErrorsAreOneLineWithTheFullStopAndTouchNoFile) {
            {{"-file:a.bin", "-out:keep.c", "-values:abc", "-bin2c"},
             "tabulatrix-cli: 'abc' is not a valid integer value.\n"},
            {{"-file:1k.bin", "-out:keep.c", "-spaces:2147483647", "-values:1", "-bin2pas"},
-            "tabulatrix-cli: 1k.bin: Out of memory: its text would take 2205465711656 bytes, more than half of the memory "
-            "still free.\n"},
+            "tabulatrix-cli: 1k.bin: Out of memory: its text would take 2205465711656 bytes with this indent and count of "
+            "values a line, more than half of the memory still free.\n"},
            {{"-file:a.bin", "-out:.", "-bin2c"}, "tabulatrix-cli: .: Is a folder.\n"},
            // A field's text is quoted whole, a NUL byte in it too.
            {{"-file:zeros.mhx", "-out:keep.c", "-mhx2c"},

@@ -150,6 +150,13 @@ TEST_F(ImageCli, WhatTheReadersSay) {
   WriteFile(dir.Path("a.hex"), ":0400000500000010E7\n:0100000001FE\n:00000001FF\n");
   WriteFile(dir.Path("b.hex"), ":0400000500000020D7\n:0100100002ED\n:00000001FF\n");
   WriteFile(dir.Path("i3.hex"), ":0400000301002345B0\n:0100000001FE\n:00000001FF\n");
+  // Records as the tools write them: an S0 first; one without its checksum;
+  // two records over the same bytes; an input whose span holds another's.
+  WriteFile(dir.Path("s0.s19"), "S00600004844521B\nS104000001FA\nS9030000FC\n");
+  WriteFile(dir.Path("nosum.hex"), ":0400000001020304\n:00000001FF\n");
+  WriteFile(dir.Path("dup.s19"), "S1050000AABB94\nS1050000AABB94\nS1050010CCDD40\n");
+  WriteFile(dir.Path("span.s19"), "S104000001FA\nS104002002D7\n");
+  WriteFile(dir.Path("mid.s19"), "S104001003E6\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -191,6 +198,15 @@ TEST_F(ImageCli, WhatTheReadersSay) {
             "Error while Load-MHX-File\ntabulatrix-cli: cr.hex holds Intel HEX records; -input:ihex reads them.\n", ""},
            {{"-mhx2c", "-file:cr.s19", "-input:ihex"}, 1,
             "Error while Load-MHX-File\ntabulatrix-cli: cr.s19 holds S-records; -input:srec reads them.\n", ""},
+           {{"-mhx2c", "-file:s0.s19", "-input:ihex"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: s0.s19 holds S-records; -input:srec reads them.\n", ""},
+           {{"-info", "-file:nosum.hex", "-input:ihex"}, 0,
+            "tabulatrix-cli: nosum.hex:1: no checksum after the record's bytes on 1 line; -verify refuses it.\n",
+            "data\t0x00000000\t0x00000003\t4\n"},
+           {{"-info", "-file:cut.hex", "-input:ihex", "-verify"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: cut.hex:1: the length 0x10 does not match the line's length of 15 "
+            "characters.\n",
+            ""},
            // The image's steps.
            {{"-info", "-file:a.hex", "-input:ihex", "-merge:b.hex"}, 0,
             "tabulatrix-cli: b.hex starts at 0x00000020, a.hex at 0x00000010: the image keeps a.hex's.\n",
@@ -207,6 +223,20 @@ TEST_F(ImageCli, WhatTheReadersSay) {
             "-overlap:later lets the checksum win.\n",
             ""},
            {{"-info", "-file:a.hex", "-input:ihex", "-crc:sum8@0", "-overlap:later"}, 0, "", "sum8\t0x00\n"},
+           // The input whose byte it is, not one whose span holds it.
+           {{"-info", "-file:mid.s19", "-input:srec", "-merge:span.s19", "-crc:sum8@0x10"}, 1,
+            "tabulatrix-cli: -crc:sum8: the checksum at 0x00000010 would replace bytes mid.s19 sets at 0x00000010; "
+            "-overlap:later lets the checksum win.\n",
+            ""},
+           // Bytes two records set are left out once.
+           {{"-info", "-file:dup.s19", "-input:srec", "-range:0x10,0x11"}, 0,
+            "tabulatrix-cli: dup.s19: 2 bytes of its data outside -range:0x00000010,0x00000011 left out.\n",
+            "cropped\tdup.s19\t2\n"},
+           // What the inputs before a failing one said stands.
+           {{"-info", "-file:blank.hex", "-input:ihex", "-merge:ihex,none.hex"}, 1,
+            "Error while Load-MHX-File\ntabulatrix-cli: blank.hex:1: blanks before the record ignored on 2 lines; -verify "
+            "refuses them.\ntabulatrix-cli: none.hex: File not found.\n",
+            ""},
            // A moved segment start: CS:IP within the megabyte, a linear
            // start past it.
            {{"-mhx2bin", "-file:i3.hex", "-input:ihex@0x10000", "-write:ihex", "-out:-"}, 0, "",

@@ -233,6 +233,9 @@ TEST_F(Faults, SparseImageBeyondTheMemoryGuardIsRefusedBeforeItIsMade) {
                          limited);
   EXPECT_EQ(merged.status, 0) << merged.err;
   EXPECT_EQ(ReadFile(dir.Path("keep.bin")), "\x22\xFF\x33\x44");
+  // What it left out is said against the window as given, not as it lies
+  // in the moved input's own addresses.
+  EXPECT_EQ(merged.err, "tabulatrix-cli: sparse.s37: 1 byte of its data outside -range:0xFFFFFE00,0xFFFFFE03 left out.\n");
   CliRun grown = RunCli(dir, {"-file:two.bin", "-input:bin", "-crc:crc32@0xFFFFFFF0", "-out:keep.bin", "-overwrite",
                               "-mhx2bin"},
                         limited);
@@ -263,7 +266,7 @@ TEST_F(Faults, AbsurdNumberTexts) {
     EXPECT_EQ(run.status, c.status) << c.spaces << " " << c.values;
     // The size a text would take is the listing's to say.
     if (c.err.ends_with("take "))
-      EXPECT_TRUE(run.err.starts_with(c.err) && run.err.ends_with(" bytes, more than half of the memory still free.\n")) << run.err;
+      EXPECT_TRUE(run.err.starts_with(c.err) && run.err.ends_with(" bytes with this indent and count of values a line, more than half of the memory still free.\n")) << run.err;
     else
       EXPECT_EQ(run.err, c.err);
   }

@@ -52,8 +52,9 @@ const FormatRow* FormatOfLine(std::string_view line) {
   for (const FormatRow* row : Table()) {
     if (row->recordMark != line[0]) continue;
     if (row->dataRecordTypes == 0) return row;
-    // An S-record's type digit: the row that reads it and the most besides.
-    if (line.size() < 2 || line[1] < '0' || line[1] > '9' || !(row->dataRecordTypes >> (line[1] - '0') & 1)) continue;
+    // An S-record of any type (files begin with an S0): the row that reads
+    // the most types.
+    if (line.size() < 2 || line[1] < '0' || line[1] > '9') continue;
     if (!best || std::popcount(row->dataRecordTypes) > std::popcount(best->dataRecordTypes)) best = row;
   }
   return best;

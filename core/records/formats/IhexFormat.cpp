@@ -102,10 +102,13 @@ ParsedLine IhexReader::Parse(std::string_view line, std::size_t length, std::uin
                 std::to_string(wanted) + ".";
     return p;
   }
-  // Without -verify's length check: a record whose bytes the line cuts.
-  if (data && !options.verify && line.size() + 2 < p.length) {
+  // A record whose bytes the line cuts, in -verify's words where it reads
+  // the line's length, before a field reads past the line. Without
+  // -verify a missing checksum is said, as its bytes are all there.
+  if (data && (options.verify ? line.size() < p.length : line.size() + 2 < p.length)) {
     p.kind = ParsedLine::BadRecord;
-    p.message = lines::CutFault(p.record == ParsedLine::Data ? "data" : "address");
+    p.message = options.verify ? lines::LengthFault("length", count, length)
+                               : lines::CutFault(p.record == ParsedLine::Data ? "data" : "address");
     return p;
   }
   if (p.kind == ParsedLine::Base) {

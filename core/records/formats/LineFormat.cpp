@@ -110,6 +110,8 @@ ScanResult LineFormat::Read(LineReader& reader, ImageBuilder& builder) {
     // CR joined two lines, that is a record.
     if (!options_.verify && p.length && length > p.length && p.kind != ParsedLine::BadType)
       trailing_.Add(reader.LineNumber());
+    // Its bytes are all there; only -verify reads the checksum.
+    if (!options_.verify && p.length && length < p.length && Accepted(p)) noChecksum_.Add(reader.LineNumber());
     if (p.hasStart) {
       result.start = p.start;
       result.segmentStart = p.segmentStart;
@@ -155,6 +157,10 @@ void LineFormat::AddNotes(ScanResult& result) const {
     result.notes.push_back({trailing_.first,
                             "text after the record's checksum ignored on " + lines(trailing_.lines) +
                                 "; -verify refuses it.",
+                            row_.toolLines});
+  if (noChecksum_.lines)
+    result.notes.push_back({noChecksum_.first,
+                            "no checksum after the record's bytes on " + lines(noChecksum_.lines) + "; -verify refuses it.",
                             row_.toolLines});
   if (blanks_.lines)
     result.notes.push_back(

@@ -69,6 +69,7 @@ class LineFormat : public FormatReader {
   };
   void AddNotes(ScanResult& result) const;
   Count trailing_;  // text after a record's checksum
+  Count noChecksum_;  // a record without its checksum
   Count blanks_;    // blanks before a record
   std::string firstSkipped_;  // the start of the first line that was no record
 };

@@ -166,19 +166,23 @@ ParsedLine SrecReader::Parse(std::string_view line, std::size_t length, std::uin
   }
   // The record tools' reading says where a record is cut short; the
   // default one gives the integer rule's message for the missing field.
-  if (row_.toolLines && data && !options.verify) {
+  if (row_.toolLines && data) {
     const char* cut = nullptr;
     const unsigned count = line.size() >= 4 ? hex::Pair(line.data() + 2) : 0;
+    const std::size_t whole = 4 + 2 * std::size_t{count};
     if (line.size() < 4)
       cut = "count";
     else if (count <= 0xFF && line.size() < 4 + 2 * std::size_t{addressBytes})
       cut = "address";
-    if (cut || (count <= 0xFF && count >= addressBytes + 1 && line.size() + 2 < 4 + 2 * std::size_t{count})) {
+    // -verify's count check says the rest in its own words.
+    else if (!options.verify && count <= 0xFF && count >= addressBytes + 1 && line.size() + 2 < whole)
+      cut = "data";
+    if (cut) {
       p.kind = ParsedLine::BadRecord;
-      p.message = lines::CutFault(cut ? cut : "data");
+      p.message = lines::CutFault(cut);
       return p;
     }
-    if (count < addressBytes + 1) {
+    if (!options.verify && count < addressBytes + 1) {
       p.kind = ParsedLine::BadRecord;
       p.message = "the count " + HexText(count, 2) + " leaves no room for an address of " +
                   std::to_string(addressBytes) + " bytes and the checksum.";

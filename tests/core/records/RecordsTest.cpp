@@ -285,6 +285,18 @@ TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
     ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.mhx")));
     EXPECT_EQ(state.ByteImage.ToVector(), Image{0xAA});
   }
+  // A line that ends at a CR last in the reader's block: the LF of its CR
+  // LF in the next block makes no line, so later lines keep their numbers,
+  // with and without the reading ahead of a large file.
+  for (std::size_t junk : {std::size_t{(1 << 20) - 1}, std::size_t{(1 << 20) + (64 << 10) - 1}}) {
+    std::string text = std::string(junk, 'j') + "\r\n:0100000001FE\r\n:0100010700F7\r\n";
+    if (junk > (1 << 20)) text += std::string(4 << 20, '\n');
+    WriteFile(dir.Path("long.hex"), text);
+    State state;
+    SetRecords(state, R("ihex"));
+    EXPECT_FALSE(LoadMhxFile(state, dir.Path("long.hex")));
+    EXPECT_EQ(state.OutputLines->ToVector().back(), "Line 3: 0x07 is not a record type of Intel HEX.") << junk;
+  }
   // The added formats read lines as the record tools do: a CR alone ends
   // one, also last in a block of the reader.
   for (const char* format : {"srec", "ihex"}) {
