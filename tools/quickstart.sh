@@ -141,6 +141,8 @@ windows_tests() {
 }
 
 windows_package() {
+  # A package of an earlier version left in the build would be taken too.
+  rm -f build-windows/tabulatrix-*-windows-x86_64.zip
   (cd build-windows && cpack -G ZIP >/dev/null)
   local zip
   zip=$(ls build-windows/tabulatrix-*-windows-x86_64.zip)

@@ -23,14 +23,18 @@ struct InputAccount {
   std::string format;           // the row that read it, or "bin"
   std::uint64_t records = 0;    // data records read (0 for a raw file)
   // Where the load kept the ranges: the bytes of those records that the
-  // image holds, and the lowest and highest address they set.
+  // image holds.
   std::uint64_t dataBytes = 0;
-  std::optional<AddressRange> range;
   // Bytes of its data that lay outside the address window and were left out.
   std::uint64_t cropped = 0;
-  // The addresses it set, where the load kept the ranges: which input a
-  // byte is from, for a message.
+  // The addresses it set, ascending, where the load kept the ranges.
   std::vector<AddressRange> data;
+
+  // The lowest and highest address it set; none where it set none.
+  std::optional<AddressRange> Range() const {
+    if (data.empty()) return std::nullopt;
+    return AddressRange{data.front().first, data.back().last};
+  }
 };
 
 // What a load knows of its image besides the bytes: where they lie, which

@@ -22,8 +22,7 @@ Loaded Refused(const std::string& reason) {
   result.lines.emplace_back(kErrorLine);
   result.lines.push_back(reason);
   result.notes.replacedLines = 1;
-  result.notes.replacedNote = reason;
-  result.notes.lines.push_back(reason);
+  result.notes.lines.emplace_back(reason, Note::Log::Logged);
   return result;
 }
 
@@ -119,10 +118,8 @@ bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part
     } else {
       facts.segmentStart.reset();
     }
-    for (InputAccount& input : facts.inputs) {
-      if (input.range) input.range = Moved(*input.range, named.move);
+    for (InputAccount& input : facts.inputs)
       for (AddressRange& r : input.data) r = Moved(r, named.move);
-    }
   }
   return true;
 }

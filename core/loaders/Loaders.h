@@ -16,6 +16,7 @@ struct Note {
     OnFailure,  // why a command failed, or what it guessed: shown when it failed
     Always,     // what a user must hear of (bytes cropped, a start address dropped)
     Never,      // the default reading's own account, which its window never gave
+    Logged,     // a failure the log's own lines give already ("Line 5: ...")
   };
   Note(std::string line, Log shown = Log::OnFailure) : text(std::move(line)), log(shown) {}
   std::string text;
@@ -31,8 +32,6 @@ struct Diagnostics {
   // reason line "Line 5: ..." given there with its file): left out when
   // the console prints the failure.
   std::size_t replacedLines = 0;
-  // The line of `lines` that those log lines stand for.
-  std::string replacedNote;
   std::vector<Note> lines;
   // What a window's log area shows below the command's lines, never in
   // OutputLines (which a command stores): after a failed load, the reasons
@@ -41,7 +40,6 @@ struct Diagnostics {
 
   void Clear() {
     replacedLines = 0;
-    replacedNote.clear();
     lines.clear();
     logLines.clear();
   }
@@ -55,9 +53,7 @@ struct Diagnostics {
   void MakeLogLines(bool failed) {
     logLines.clear();
     for (const Note& note : lines)
-      if (note.log == Note::Log::Always ||
-          (failed && note.log == Note::Log::OnFailure && (replacedLines == 0 || note.text != replacedNote)))
-        logLines.push_back(note.text);
+      if (note.log == Note::Log::Always || (failed && note.log == Note::Log::OnFailure)) logLines.push_back(note.text);
   }
 };
 

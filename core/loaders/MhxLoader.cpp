@@ -57,9 +57,8 @@ Loaded Fail(Loaded& result, const std::string& fileName, std::uint64_t line, con
   if (line) placed += ':' + std::to_string(line);
   placed += ": ";
   placed += reason;
-  result.notes.replacedNote = placed;
   // The reason first, then what the file left unread.
-  result.notes.lines.insert(result.notes.lines.begin(), std::move(placed));
+  result.notes.lines.insert(result.notes.lines.begin(), Note(std::move(placed), Note::Log::Logged));
   return std::move(result);
 }
 
@@ -148,12 +147,11 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   facts.segmentStart = scan.segmentStart;
   facts.fill = options.fill;
   facts.whole = options.window.has_value();
-  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, std::nullopt, builder.Cropped(), {}};
+  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, builder.Cropped(), {}};
   if (input.cropped)
     result.notes.lines.push_back(CroppedNote(fileName, input.cropped, options.givenWindow.value_or(*options.window)));
   for (const AddressRange& r : facts.data) input.dataBytes += r.Size();
   input.data = facts.data;
-  if (!facts.data.empty()) input.range = AddressRange{facts.data.front().first, facts.data.back().last};
   facts.inputs.push_back(std::move(input));
   return result;
 }

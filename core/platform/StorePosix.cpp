@@ -188,8 +188,6 @@ Look LookAt(const std::string& name) {
   return {S_ISREG(st.st_mode) ? Kind::Regular : Kind::Stream};
 }
 
-bool OpensAsDevice(const std::string&) { return false; }
-
 Error TargetOf(const std::string& name, Name& target) {
   char resolved[PATH_MAX];
   if (::realpath(name.c_str(), resolved)) {

@@ -45,10 +45,6 @@ struct Look {
   Error error = 0;
 };
 Look LookAt(const std::string& name);
-// Whether a name LookAt took for a file opens as a device after all (CON,
-// whose attributes Windows gives): the system's answer for the opened
-// handle. Always false on POSIX, where LookAt has asked it already.
-bool OpensAsDevice(const std::string& name);
 
 // The file a name stands for (links resolved; the whole name on Windows),
 // and the folder it is in, where staging files go.

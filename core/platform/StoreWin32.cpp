@@ -88,8 +88,16 @@ bool ReplaceOrMove(const Name& path, const Name& target) {
 Look LookAt(const std::string& name) {
   if (name.empty()) return {Kind::Refused, ERROR_PATH_NOT_FOUND};
   const DWORD attributes = ::GetFileAttributesW(FullFileName(name).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES)
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Look{Kind::Refused, kIsFolderError} : Look{Kind::Regular};
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Kind::Refused, kIsFolderError};
+    // A device may have attributes too (CON): what the opened handle is,
+    // the system says.
+    HANDLE probe = ::CreateFileW(FileName(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool device = probe != INVALID_HANDLE_VALUE && ::GetFileType(probe) != FILE_TYPE_DISK;
+    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+    return {device ? Kind::Stream : Kind::Regular};
+  }
   const DWORD error = ::GetLastError();
   if (error == ERROR_FILE_NOT_FOUND) return {Kind::Missing};
   // Devices (NUL, CON, COM1) have no attributes but open.
@@ -101,15 +109,6 @@ Look LookAt(const std::string& name) {
   const bool device = probe != INVALID_HANDLE_VALUE && ::GetFileType(probe) != FILE_TYPE_DISK;
   if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
   return device ? Look{Kind::Stream} : Look{Kind::Refused, static_cast<Error>(opened ? opened : error)};
-}
-
-bool OpensAsDevice(const std::string& name) {
-  HANDLE probe = ::CreateFileW(FileName(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return false;
-  const bool device = ::GetFileType(probe) != FILE_TYPE_DISK;
-  ::CloseHandle(probe);
-  return device;
 }
 
 Error TargetOf(const std::string& name, Name& target) {

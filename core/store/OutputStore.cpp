@@ -202,13 +202,6 @@ void OutputStore::Impl::Open() {
         Arm(kNothing);
         return;
       case Kind::Regular:
-        // A device is written in place, as for every command.
-        if (!overwrite_ && !appendable_ && OpensAsDevice(name_)) {
-          file_ = OpenStream(name_, overwrite_, error);
-          if (file_ == kNoFile) Fail(error);
-          plan_ = Plan::Stream;
-          return;
-        }
         if (!overwrite_ && !appendable_) {
           ConversionError refused("The file exists, and this output cannot be appended to it; -overwrite replaces it.");
           refused.SetPlace(name_);

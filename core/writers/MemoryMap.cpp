@@ -27,7 +27,7 @@ void Lines(const RenderInput& in, TextLines& out) {
     if (input.format != "bin") records = std::to_string(input.records).append(input.records == 1 ? " record" : " records");
     Row(out, {"input", input.name, input.format, records,
               std::to_string(input.dataBytes).append(input.dataBytes == 1 ? " byte" : " bytes"),
-              input.range ? Hex(input.range->first) : "-", input.range ? Hex(input.range->last) : "-"});
+              input.Range() ? Hex(input.Range()->first) : "-", input.Range() ? Hex(input.Range()->last) : "-"});
   }
   for (const InputAccount& input : facts.inputs)
     if (input.cropped) Row(out, {"cropped", input.name, std::to_string(input.cropped)});

@@ -75,7 +75,7 @@ TEST_F(ImageLoader, TouchingAndEqualInputsJoin) {
   EXPECT_EQ(touching.facts.address, 0x100u);
   EXPECT_EQ(touching.facts.data, (std::vector<AddressRange>{{0x100, 0x105}}));
   ASSERT_EQ(touching.facts.inputs.size(), 2u);
-  EXPECT_EQ(touching.facts.inputs[1].range, (AddressRange{0x104, 0x105}));
+  EXPECT_EQ(touching.facts.inputs[1].Range(), (AddressRange{0x104, 0x105}));
   EXPECT_EQ(touching.facts.inputs[1].format, "bin");
   Loaded equal = With("bin@0x100").Merge("bin@0x102", "cd.bin").Load("abcd.bin");
   ASSERT_TRUE(equal.ok);
