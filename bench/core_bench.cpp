@@ -117,7 +117,7 @@ void BM_WriteBinFile(benchmark::State& st) {
     state.OutputLines = std::make_shared<TextLines>();
     const Target target{nullptr, &kBinaryWriter};
     Make(state, target, path);
-    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, {path, true}, nullptr);
+    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, RenderRequest{}, {path, true}, nullptr);
   }
   st.SetBytesProcessed(st.iterations() * static_cast<std::int64_t>(state.ByteImage.size()));
 }

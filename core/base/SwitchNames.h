@@ -10,6 +10,7 @@ inline constexpr std::string_view kFill = "-fill:";
 inline constexpr std::string_view kRange = "-range:";
 inline constexpr std::string_view kLiteral = "-literal";
 inline constexpr std::string_view kAsm = "-asm:";
+inline constexpr std::string_view kObj = "-obj:";
 inline constexpr std::string_view kStatic = "-static";
 inline constexpr std::string_view kAlign = "-align:";
 inline constexpr std::string_view kSection = "-section:";

@@ -120,4 +120,5 @@ void Render(const RenderInput& in, TextLines& out) {
 }  // namespace
 
 const Language kCLanguage{"c", ArrayStyle::C, "unsigned char",
-                          kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm, Render};
+                          kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm | kObject,
+                          Render};

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "image/ImageFacts.h"
 #include "listing/ArrayStyle.h"
 #include "listing/TextLines.h"
+#include "objects/ObjectFile.h"
 
 // The declaration switches a language may take, as bits of Language::takes.
 enum Declaration : unsigned {
@@ -23,6 +25,7 @@ enum Declaration : unsigned {
   kLength = 1 << 5,   // -length
   kAddress = 1 << 6,  // -address
   kAsm = 1 << 7,      // -asm:
+  kObject = 1 << 8,   // -obj:
 };
 
 // The declaration switches, checked.
@@ -35,6 +38,7 @@ struct DeclarationOptions {
   bool length = false;
   bool address = false;
   std::string asmTarget;    // empty: not the assembler form
+  std::optional<ObjectTarget> object;  // none: not the object form
   // The declaration switches of a language of a build's own, as given.
   std::map<std::string_view, std::string> added;
 };

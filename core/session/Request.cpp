@@ -7,6 +7,7 @@
 #include "base/IntParse.h"
 #include "base/Text.h"
 #include "languages/AsmTargets.h"
+#include "loaders/InputFile.h"
 #include "records/formats/Format.h"
 #include "session/SwitchTable.h"
 
@@ -59,7 +60,33 @@ NamedInput Input(std::string_view text, std::string_view switchText) {
   return named;
 }
 
-constexpr unsigned kKnown = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm;
+constexpr unsigned kKnown = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm | kObject;
+
+constexpr std::string_view kLike = "like:";
+
+// -obj:'s target: a name of the table, or like:FILE, whose first bytes say it.
+ObjectTarget ObjectTargetOf(const std::string& text) {
+  if (LowerAscii(text.substr(0, kLike.size())) == kLike) {
+    const std::string file = text.substr(kLike.size());
+    if (file.empty()) throw ConversionError(std::string(kObjectSwitch.text) + std::string(kLike) + " takes an object file's name");
+    InputFile input(file);
+    std::vector<std::uint8_t> head(kLikeBytes);
+    std::size_t n = 0;
+    while (n < head.size()) {
+      const std::size_t got = input.Read(head.data() + n, head.size() - n);
+      if (got == 0) break;
+      n += got;
+    }
+    head.resize(n);
+    return ObjectTargetLike(head, file);
+  }
+  if (const ObjectTarget* target = FindObjectTarget(text)) return *target;
+  std::vector<std::string> names;
+  for (const ObjectTarget& row : ObjectTargets()) names.emplace_back(row.name);
+  names.emplace_back("like:FILE");
+  throw ConversionError("'" + text + "' is no object target; " + std::string(kObjectSwitch.text) + " takes " +
+                        JoinedWords(names, " or "));
+}
 
 bool IsTypeName(const std::string& text) {
   static const std::regex name("[A-Za-z_][A-Za-z0-9_]*( +[A-Za-z_][A-Za-z0-9_]*)*");
@@ -198,6 +225,7 @@ DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
     }
     options.asmTarget = std::string(target->name);
   }
+  if (const std::string* text = switches.Get(kObjectSwitch.text)) options.object = ObjectTargetOf(*text);
   options.isStatic = switches.Has(kStaticSwitch.text);
   options.length = switches.Has(kLengthSwitch.text);
   options.address = switches.Has(kAddressSwitch.text);

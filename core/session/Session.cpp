@@ -31,6 +31,7 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   Loaded loaded = command.source->load(load);
   state.Notes = std::move(loaded.notes);
   bool done = loaded.ok;
+  RenderRequest request;
   if (done) {
     if (checksum) {
       ApplyChecksum(loaded.bytes, loaded.facts, *checksum);
@@ -42,11 +43,14 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
     }
     state.ByteImage = std::move(loaded.bytes);
     state.Facts = std::move(loaded.facts);
-    RenderRequest request;
     request.perLine = CountOf(ParseInt(state.Settings.ValuesPerLine));
     request.indent = CountOf(ParseInt(state.Settings.Spaces));
     request.name = state.ArrayName;
-    if (target.language) request.options = ParseDeclarationOptions(state.Switches);
+    if (target.language) {
+      request.options = ParseDeclarationOptions(state.Switches);
+      // C's object form is a file of its own, stored as an image is.
+      if (request.options.object) target = {nullptr, &kObjectWriter};
+    }
     request.outputFile = state.Settings.OutputFile;
     try {
       done = Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
@@ -63,7 +67,7 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   state.Notes.MakeLogLines(!loaded.ok);
   frontEnd.Show(state);
   if (done)
-    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts,
+    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, request,
             {state.Settings.OutputFile, state.OverwriteFlag},
             [&state, &frontEnd](const TextLines&) { frontEnd.StandardOutput(state); });
   return done;

@@ -37,6 +37,13 @@ std::string AsmHelp() {
   return "GNU assembler source for " + JoinedWords(names, " or ") + " (C only)";
 }
 
+std::string ObjectHelp() {
+  std::vector<std::string> names;
+  for (const ObjectTarget& target : ObjectTargets()) names.emplace_back(target.name);
+  names.emplace_back("like:FILE");
+  return "Object file for " + JoinedWords(names, " or ") + " (C only)";
+}
+
 std::string WriteHelp() {
   std::vector<std::string> names;
   for (const ImageWriter* writer : Writers()) names.emplace_back(writer->name);
@@ -86,6 +93,8 @@ const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "C stri
      nullptr, false, kLiteral, kDeclarationGroup};
 const SwitchRow kAsmSwitch{switches::kAsm, SwitchKind::Value, "target", "", nullptr, false, kAsm, kDeclarationGroup,
      AsmHelp};
+const SwitchRow kObjectSwitch{switches::kObj, SwitchKind::Value, "target", "", nullptr, false, kObject, kDeclarationGroup,
+     ObjectHelp};
 const SwitchRow kStaticSwitch{switches::kStatic, SwitchKind::Flag, "", "Static storage: the array stays within its file", nullptr,
      false, kStatic, kDeclarationGroup};
 const SwitchRow kAlignSwitch{switches::kAlign, SwitchKind::Value, "###", "Align the array to ### bytes, a power of two", nullptr,
@@ -105,7 +114,7 @@ const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "", "The progra
 namespace {
 
 const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kMergeSwitch,
-    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kLiteralSwitch, &kAsmSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
+    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
 
 std::vector<SwitchRow>& Extra() {
   static std::vector<SwitchRow> extra;

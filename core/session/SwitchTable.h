@@ -61,7 +61,7 @@ struct SwitchRow {
 extern const SwitchRow kInputSwitch, kVerifySwitch, kFillSwitch, kRangeSwitch, kMergeSwitch, kOverlapSwitch,
     kChecksumSwitch, kWriteSwitch;
 extern const SwitchRow kLiteralSwitch, kAsmSwitch, kStaticSwitch, kAlignSwitch, kSectionSwitch, kTypeSwitch, kLengthSwitch,
-    kAddressSwitch;
+    kAddressSwitch, kObjectSwitch;
 extern const SwitchRow kLongHelpSwitch, kVersionSwitch;
 
 // The switch table: the program's own rows (-h first, the commands from their

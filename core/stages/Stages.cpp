@@ -108,15 +108,18 @@ void SaveOutputFile(const TextLines& lines, const std::string& fileName, bool ov
 }
 
 void Deliver(const Target& target, const TextLines& lines, const Bytes& bytes, const ImageFacts& facts,
-             const Delivery& delivery, const std::function<void(const TextLines&)>& standardOutput) {
+             const RenderRequest& request, const Delivery& delivery, const std::function<void(const TextLines&)>& standardOutput) {
   if (target.writer && !target.writer->stores) {
     if (standardOutput) standardOutput(lines);
     return;
   }
   if (target.writer) {
     OutputStore store(delivery.file, delivery.overwrite, target.writer->appends);
-    if (target.writer->write)
-      target.writer->write(bytes, facts, [&store](std::string_view chunk) { store.Write(chunk); });
+    if (target.writer->write) {
+      const RenderInput input{bytes, facts, request.indent, request.perLine, request.name, request.options,
+                              request.outputFile};
+      target.writer->write(input, [&store](std::string_view chunk) { store.Write(chunk); });
+    }
     else
       lines.WriteText("\r\n", [&store](std::string_view chunk) { store.Write(chunk); });
     store.Commit();

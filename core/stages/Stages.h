@@ -65,7 +65,7 @@ struct Delivery {
 // writer gives it. Array text without a file goes to `standardOutput` (when
 // given). On failure the file is left as it was and InOutError is thrown.
 void Deliver(const Target& target, const TextLines& lines, const Bytes& bytes, const ImageFacts& facts,
-             const Delivery& delivery, const std::function<void(const TextLines&)>& standardOutput);
+             const RenderRequest& request, const Delivery& delivery, const std::function<void(const TextLines&)>& standardOutput);
 
 // The store of array text alone (Deliver's for a language).
 void SaveOutputFile(const TextLines& lines, const std::string& fileName, bool overwrite);

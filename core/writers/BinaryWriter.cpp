@@ -8,8 +8,8 @@ void Preview(const RenderInput& in, TextLines& out) {
   out.AddListing(Listing::Preview(in.bytes.View(), in.indent, in.perLine), in.bytes.size());
 }
 
-void Write(const Bytes& bytes, const ImageFacts&, const std::function<void(std::string_view)>& chunk) {
-  chunk(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+void Write(const RenderInput& in, const std::function<void(std::string_view)>& chunk) {
+  chunk(std::string_view(reinterpret_cast<const char*>(in.bytes.data()), in.bytes.size()));
 }
 
 }  // namespace

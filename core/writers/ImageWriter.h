@@ -13,7 +13,7 @@
 struct ImageWriter {
   std::string_view name;
   void (*preview)(const RenderInput& input, TextLines& out);
-  void (*write)(const Bytes& bytes, const ImageFacts& facts, const std::function<void(std::string_view)>& chunk);
+  void (*write)(const RenderInput& input, const std::function<void(std::string_view)>& chunk);
   // Whether a file of it may be appended to another; a record file after
   // another is no record file.
   bool appends = false;
@@ -28,6 +28,8 @@ extern const ImageWriter kBinaryWriter;  // the bytes as they are, gaps filled
 extern const ImageWriter kIhexWriter;    // Intel HEX records
 extern const ImageWriter kSrecWriter;    // Motorola S-records
 extern const ImageWriter kMemoryMapWriter;  // where the data lies, as tab-separated lines
+// C's object form (-obj:): not one of -write:'s, but the array's object file.
+extern const ImageWriter kObjectWriter;
 
 // The writers -write: chooses from, in its order.
 std::span<const ImageWriter* const> Writers();

@@ -100,5 +100,5 @@ inline void WriteBinFile(State& state, int spaces, int perLine, const std::strin
   request.outputFile = output;
   const Target target{nullptr, &kBinaryWriter};
   if (Render(target, state.ByteImage, state.Facts, request, *state.OutputLines))
-    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, {output, overwrite}, nullptr);
+    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, request, {output, overwrite}, nullptr);
 }

@@ -149,6 +149,9 @@ TEST(Help, TheTextsWordForWord) {
                                 "Declarations of the array commands (C only: -literal to -section:):",
                                 "-literal       => C string-literal pieces, compiled far faster (C only)",
                                 "-asm:target    => GNU assembler source for elf32, elf64, coff32, coff64 or macho64 (C only)",
+                                "-obj:target    => Object file for elf32-i386, elf64-x86-64, elf32-littlearm, elf32-bigarm, "
+                                "elf64-littleaarch64, elf32-littleriscv, elf64-littleriscv, elf32-avr, pe-i386, pe-x86-64, "
+                                "pe-aarch64-little, mach-o-x86-64, mach-o-arm64 or like:FILE (C only)",
                                 "-static        => Static storage: the array stays within its file",
                                 "-align:###     => Align the array to ### bytes, a power of two",
                                 "-section:name  => Place the array in that linker section",

@@ -1,0 +1,69 @@
+#include <regex>
+
+#include "base/Errors.h"
+#include "base/SwitchNames.h"
+#include "objects/ObjectFile.h"
+#include "writers/ImageWriter.h"
+
+// C's object form: the array and its constants in a relocatable object
+// file, which the user's build links without compiling anything. The log
+// shows one line; the file is binary and is never appended to.
+
+namespace {
+
+bool IsIdentifier(const std::string& text) {
+  static const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
+  return std::regex_match(text, name);
+}
+
+bool IsCharacterType(const std::string& text) {
+  static const std::regex name("(signed |unsigned )?char|u?int(_least)?8_t");
+  return std::regex_match(text, name);
+}
+
+// The object of the request, its options checked.
+ObjectFile Object(const RenderInput& in) {
+  const DeclarationOptions& options = in.options;
+  const ObjectTarget& target = *options.object;
+  const std::string obj(switches::kObj);
+  if (options.literal)
+    throw ConversionError(std::string(switches::kLiteral) + " and " + obj + " are two forms of the array; give one");
+  if (!options.asmTarget.empty())
+    throw ConversionError(std::string(switches::kAsm) + " and " + obj + " are two forms of the array; give one");
+  if (options.isStatic)
+    throw ConversionError(std::string(switches::kStatic) + " does not apply to the " + obj +
+                          " form: an object file's symbols are global");
+  if (!IsIdentifier(in.name))
+    throw ConversionError("'" + in.name + "' is no C identifier; " + obj + " defines a symbol of the array's name");
+  if (!options.type.empty() && !IsCharacterType(options.type))
+    throw ConversionError(obj + " defines bytes: " + std::string(switches::kType) +
+                          " takes a character type such as uint8_t, not " + options.type);
+  // Mach-O names a segment and a section of at most 16 characters each.
+  static const std::regex machoSection("[A-Za-z0-9_.]{1,16},[A-Za-z0-9_.]{1,16}");
+  if (target.format == ObjectTarget::Format::MachO && !options.section.empty() &&
+      !std::regex_match(options.section, machoSection))
+    throw ConversionError(obj + target.name + " takes " + std::string(switches::kSection) +
+                          " as segment,section of letters, digits, _ and . (16 at most each), such as __DATA,__const; '" +
+                          options.section + "' is none");
+  ObjectContents contents;
+  contents.name = in.name;
+  contents.bytes = std::span<const std::uint8_t>(in.bytes.data(), in.bytes.size());
+  contents.size = in.bytes.size();
+  contents.align = options.align ? options.align : 1;
+  contents.section = options.section;
+  if (options.length) contents.constants.emplace_back(in.name + "_length", in.bytes.size());
+  if (options.address) contents.constants.emplace_back(in.name + "_address", in.facts.address);
+  if (const auto& sum = in.facts.checksum) contents.constants.emplace_back(in.name + "_crc", sum->value);
+  return ObjectFile(target, contents);
+}
+
+void Preview(const RenderInput& in, TextLines& out) {
+  const ObjectFile object = Object(in);
+  out.Add(in.options.object->name + " object: " + object.Symbol() + ", " + std::to_string(in.bytes.size()) + " bytes");
+}
+
+void Write(const RenderInput& in, const std::function<void(std::string_view)>& chunk) { Object(in).Write(chunk); }
+
+}  // namespace
+
+const ImageWriter kObjectWriter{"object", Preview, Write, false};
