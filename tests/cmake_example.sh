@@ -31,12 +31,13 @@ got=$("$dir/build/show_boot")
 # The fastest form by itself here: the assembler's.
 [ -f "$dir/build/tabulatrix/show_boot/Boot.s" ] || { echo "GCC on ELF took no assembler form" >&2; exit 1; }
 # A changed option makes the array again too: each FORM, the same bytes.
-for form in braces literal asm; do
+for form in braces literal asm object; do
   cmake -S "$dir/project" -B "$dir/build" -DBOOT_FORM=$form > /dev/null
   cmake --build "$dir/build" > /dev/null
   [ "$("$dir/build/show_boot")" = "C0DE"$'\n'"00000200" ] || { echo "FORM $form: wrong bytes" >&2; exit 1; }
 done
 grep -q '^  \.ascii "\\300\\336"' "$dir/build/tabulatrix/show_boot/Boot.s" || { echo "FORM asm made no .ascii" >&2; exit 1; }
+[ "$(head -c 4 "$dir/build/tabulatrix/show_boot/Boot.o")" = $'\x7fELF' ] || { echo "FORM object made no object" >&2; exit 1; }
 
 # A C++ project, the array made in a subdirectory: the assembler form is
 # enabled there, and C++ reads the same bytes through the header.
@@ -64,6 +65,17 @@ CPP
 cmake -S "$dir/cxx" -B "$dir/cxx-build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" -DCMAKE_EXE_LINKER_FLAGS=-Wl,--fatal-warnings > /dev/null
 cmake --build "$dir/cxx-build" > /dev/null
 [ "$("$dir/cxx-build/sub/show")" = "$want"$'\n'"00000100" ] || { echo "C++ read other bytes: $("$dir/cxx-build/sub/show")" >&2; exit 1; }
+# The object form there too, with both generators: linked, nothing compiled
+# of the array.
+sed -i 's/NAME Boot)/NAME Boot FORM object)/' "$dir/cxx/sub/CMakeLists.txt"
+for gen in Ninja "Unix Makefiles"; do
+  command -v ninja > /dev/null || [ "$gen" != Ninja ] || continue
+  rm -rf "$dir/cxx-build"
+  cmake -S "$dir/cxx" -B "$dir/cxx-build" -G "$gen" -DTabulatrix_DIR="$package_dir" -DCMAKE_EXE_LINKER_FLAGS=-Wl,--fatal-warnings > /dev/null
+  cmake --build "$dir/cxx-build" > /dev/null
+  [ "$("$dir/cxx-build/sub/show")" = "$want"$'\n'"00000100" ] || { echo "C++, FORM object, $gen: other bytes" >&2; exit 1; }
+  [ -f "$dir/cxx-build/sub/tabulatrix/show/Boot.o" ] || { echo "C++, FORM object, $gen: no Boot.o" >&2; exit 1; }
+done
 # Pascal, which CMake does not compile: the include file, its path in a
 # variable.
 mkdir "$dir/pascal"
@@ -179,6 +191,7 @@ refused 'tabulatrix_add_array(app INPUT a.bin NAME Begin LANGUAGE PASCAL)' "NAME
 refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE takes bin, ihex or srec, not elf"
 refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin FORMAT bin@zz)' "not bin@zz"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm STATIC)' "STATIC takes FORM literal or braces"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM object STATIC)' "STATIC takes FORM literal or braces; an object"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm LITERAL)' "LITERAL is FORM literal"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A MERGE a.bin)' "MERGE takes <format>[@<address>],<file>"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FILL 0)' "FILL is for record files"
@@ -224,7 +237,7 @@ fi
 # enabled: the brace list there.
 mkdir -p "$dir/sib/a" "$dir/sib/b"
 printf '\001\002' > "$dir/sib/data.bin"
-printf 'cmake_minimum_required(VERSION 3.20)\nproject(Sib C)\nfind_package(Tabulatrix CONFIG REQUIRED)\nadd_subdirectory(a)\nadd_subdirectory(b)\nfunction(embed t n)\n  tabulatrix_add_array(${t} INPUT ${CMAKE_SOURCE_DIR}/data.bin NAME ${n})\nendfunction()\nadd_executable(app_f main.c)\nembed(app_f Tab)\n' \
+printf 'cmake_minimum_required(VERSION 3.20)\nproject(Sib C)\nfind_package(Tabulatrix CONFIG REQUIRED)\nadd_subdirectory(a)\nadd_subdirectory(b)\nfunction(embed t n)\n  tabulatrix_add_array(${t} INPUT ${CMAKE_SOURCE_DIR}/data.bin NAME ${n} ${ARGN})\nendfunction()\nadd_executable(app_f main.c)\nembed(app_f Tab)\nadd_executable(app_o main.c)\nembed(app_o Tab FORM object)\n' \
   > "$dir/sib/CMakeLists.txt"
 for sub in a b; do
   printf 'add_executable(app_%s ../main.c)\ntabulatrix_add_array(app_%s INPUT ${CMAKE_SOURCE_DIR}/data.bin NAME Tab)\n' $sub $sub \
@@ -233,8 +246,9 @@ done
 printf '#include "Tab.h"\nint main(void) { return Tab[0] + Tab[1] == 3 && Tab_length == 2 ? 0 : 1; }\n' > "$dir/sib/main.c"
 cmake -S "$dir/sib" -B "$dir/sib-build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" > /dev/null
 cmake --build "$dir/sib-build" > /dev/null
-for app in a/app_a b/app_b app_f; do "$dir/sib-build/$app" || { echo "$app read other bytes" >&2; exit 1; }; done
-[ -f "$dir/sib-build/a/tabulatrix/app_a/Tab.s" ] && [ -f "$dir/sib-build/tabulatrix/app_f/Tab.c" ] ||
+for app in a/app_a b/app_b app_f app_o; do "$dir/sib-build/$app" || { echo "$app read other bytes" >&2; exit 1; }; done
+[ -f "$dir/sib-build/a/tabulatrix/app_a/Tab.s" ] && [ -f "$dir/sib-build/tabulatrix/app_f/Tab.c" ] &&
+  [ -f "$dir/sib-build/tabulatrix/app_o/Tab.o" ] ||
   { echo "the sibling directories or the function call took another form" >&2; exit 1; }
 
 # FORM literal where C is not enabled: refused, naming FORM asm.
@@ -304,6 +318,15 @@ C
   attributes=$(arm-none-eabi-readelf -A "$(find "$dir/m4-build" -name 'Boot.s.o*' | head -1)")
   grep -q 'Tag_CPU_arch: v7E-M' <<<"$attributes" && grep -q 'Tag_FP_arch: VFPv4-D16' <<<"$attributes" ||
     { echo "the array's object was not assembled with the C flags: $attributes" >&2; exit 1; }
+  # The object form: its flags those of the compiler's own objects for the
+  # program, and the program links without a warning.
+  sed -i 's/NAME Boot)/NAME Boot FORM object)/' "$dir/m4/CMakeLists.txt"
+  cmake -S "$dir/m4" -B "$dir/m4-obj" "${generator[@]}" -DTabulatrix_DIR="$package_dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$dir/m4/toolchain.cmake" > /dev/null
+  if ! log=$(cmake --build "$dir/m4-obj" 2>&1); then echo "the Cortex-M4 program, FORM object: $log" >&2; exit 1; fi
+  flags=$(arm-none-eabi-readelf -h "$(find "$dir/m4-obj/tabulatrix/m4" \( -name Boot.o -o -name Boot.obj \) | head -1)" | grep Flags)
+  [ "$flags" = "$(arm-none-eabi-readelf -h "$(find "$dir/m4-obj" -name 'main.c.o*' | head -1)" | grep Flags)" ] ||
+    { echo "FORM object for the Cortex-M4: $flags" >&2; exit 1; }
 fi
 echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option, each FORM;"
-echo "C++ alone from a subdirectory; a hard-float Cortex-M4 program; images and checksums"
+echo "C++ alone from a subdirectory; a hard-float Cortex-M4 program; images and checksums; FORM object in each"

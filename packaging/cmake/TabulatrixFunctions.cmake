@@ -1,6 +1,6 @@
 # tabulatrix_add_array(<target> INPUT <file> NAME <name>
 #                      [FORMAT bin|mhx|srec|ihex[@<address>]] [LANGUAGE C|PASCAL]
-#                      [FORM asm|literal|braces]
+#                      [FORM object|asm|literal|braces]
 #                      [LITERAL] [STATIC] [ALIGN n] [SECTION s] [TYPE t]
 #                      [FILL n] [RANGE first,last] [VERIFY]
 #                      [MERGE <format>[@<address>],<file> ...]
@@ -216,8 +216,9 @@ endfunction()
 
 # The form of C array the compiler takes fastest: the assembler form where
 # the compiler driver is GCC or Clang (not clang-cl) for ELF, Mach-O or
-# MinGW; the brace list otherwise. An option only another form has (STATIC)
-# picks that form. Sets <out> to asm, literal or braces.
+# MinGW; the object form for MSVC and clang-cl, which take no fast text;
+# the brace list otherwise. An option only another form has (STATIC) picks
+# that form. Sets <out> to object, asm, literal or braces.
 function(_tabulatrix_form_of out)
   cmake_parse_arguments(PARSE_ARGV 1 TF "LITERAL;STATIC" "FORM;LANGUAGE" "")
   if(TF_LITERAL AND NOT TF_FORM)
@@ -234,6 +235,8 @@ function(_tabulatrix_form_of out)
        AND NOT CMAKE_${lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC"
        AND (CMAKE_EXECUTABLE_FORMAT MATCHES "^(ELF|MACHO)$" OR APPLE OR MINGW))
       set(form asm)
+    elseif(CMAKE_${lang}_COMPILER_ID STREQUAL "MSVC" OR CMAKE_${lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+      set(form object)
     endif()
   endif()
   string(TOUPPER "${TF_LANGUAGE}" language)
@@ -425,8 +428,8 @@ function(_tabulatrix_add_array target)
     message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes C or PASCAL, not ${TA_LANGUAGE}")
   endif()
   set(form "${TA__FORM}")
-  if(language STREQUAL "C" AND NOT form MATCHES "^(asm|literal|braces)$")
-    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM takes asm, literal or braces, not ${TA_FORM}")
+  if(language STREQUAL "C" AND NOT form MATCHES "^(object|asm|literal|braces)$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM takes object, asm, literal or braces, not ${TA_FORM}")
   endif()
   if(language STREQUAL "PASCAL" AND (DEFINED TA_FORM OR TA_LITERAL))
     message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM and LITERAL are for C, not for Pascal")
@@ -436,6 +439,9 @@ function(_tabulatrix_add_array target)
   endif()
   if(TA_STATIC AND form STREQUAL "asm")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): STATIC takes FORM literal or braces; an assembler object is global")
+  endif()
+  if(TA_STATIC AND form STREQUAL "object")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): STATIC takes FORM literal or braces; an object file's symbols are global")
   endif()
   get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
   if(form MATCHES "^(literal|braces)$" AND NOT "C" IN_LIST languages)
@@ -468,7 +474,12 @@ function(_tabulatrix_add_array target)
 
   get_filename_component(input "${TA_INPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   set(dir "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/${target}")
-  if(form STREQUAL "asm")
+  if(form STREQUAL "object")
+    # Linked as it is: an object file of the toolchain's own ending.
+    _tabulatrix_driver_language(lang)
+    set(out "${dir}/${TA_NAME}${CMAKE_${lang}_OUTPUT_EXTENSION}")
+    set(command_switch "c")
+  elseif(form STREQUAL "asm")
     # Assembled as it is, not preprocessed: a .s file.
     set(out "${dir}/${TA_NAME}.s")
     set(command_switch "c")
@@ -486,7 +497,13 @@ function(_tabulatrix_add_array target)
   else()
     list(APPEND args "-mhx2${command_switch}" "-input:${format}" -address ${merge_args})
   endif()
-  if(form STREQUAL "asm")
+  set(like_files "")
+  if(form STREQUAL "object")
+    _tabulatrix_like_object(like "${target}" "${dir}")
+    list(APPEND args "-obj:like:${like}")
+    # The file, and its target for the generators that order by targets.
+    set(like_files "${like}" "_tabulatrix_like_${target}")
+  elseif(form STREQUAL "asm")
     _tabulatrix_asm_target(asm_target)
     # Pieces of 1024 bytes, the most the form takes.
     list(APPEND args "-asm:${asm_target}" -values:1024)
@@ -506,7 +523,7 @@ function(_tabulatrix_add_array target)
   endforeach()
 
   _tabulatrix_command("${out}" "${dir}/${TA_NAME}.options" "Embedding ${TA_INPUT} as ${TA_NAME}" "${args}"
-                      "${input}" ${merge_files})
+                      "${input}" ${merge_files} ${like_files})
 
   if(language STREQUAL "PASCAL")
     add_custom_target(${target}_${TA_NAME}_pascal ALL DEPENDS "${out}")
@@ -565,5 +582,35 @@ function(_tabulatrix_add_array target)
   _tabulatrix_write("${dir}/${TA_NAME}.h"
                     "/* Made by tabulatrix_add_array from ${shown}. */\n#ifndef ${guard}\n#define ${guard}\n${includes}${body}#endif\n")
   target_sources(${target} PRIVATE "${out}" "${dir}/${TA_NAME}.h")
+  if(form STREQUAL "object")
+    # Linked, not compiled, wherever the target was made.
+    set_source_files_properties("${out}" PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+    set_source_files_properties("${out}" TARGET_DIRECTORY ${target} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
+  endif()
   target_include_directories(${target} PRIVATE "${dir}")
+endfunction()
+
+# The object the object form copies its target from: one unit of nothing,
+# compiled at build time by the project's compiler with <target>'s own
+# options (its -march, -mabi and float ABI count), once a target. Sets
+# <out> to the object file, a generator expression.
+function(_tabulatrix_like_object out target dir)
+  set(like "_tabulatrix_like_${target}")
+  if(NOT TARGET ${like})
+    _tabulatrix_driver_language(lang)
+    if(lang STREQUAL "C")
+      set(source "${dir}/like.c")
+    else()
+      set(source "${dir}/like.cpp")
+    endif()
+    _tabulatrix_write("${source}" "/* The object tabulatrix_add_array takes its target from. */\ntypedef int tabulatrix_like;\n")
+    add_library(${like} OBJECT EXCLUDE_FROM_ALL "${source}")
+    target_compile_options(${like} PRIVATE "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>")
+    # Whole-program optimisation would make a compiler's own format of it.
+    set_target_properties(${like} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
+    if(CMAKE_${lang}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$" AND NOT CMAKE_${lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+      target_compile_options(${like} PRIVATE -fno-lto)
+    endif()
+  endif()
+  set(${out} "$<TARGET_OBJECTS:${like}>" PARENT_SCOPE)
 endfunction()

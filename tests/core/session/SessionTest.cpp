@@ -162,3 +162,55 @@ TEST_F(CommandFixture, TheLogShowsWhatIsSaidBelowTheLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// C's object form in a log area, as the window runs it: one line, the
+// object stored whole, never appended; what the form cannot take refused
+// before anything is stored.
+TEST_F(CommandFixture, TheObjectFormShowsOneLineAndStoresTheObject) {
+  state.Switches.Set("-obj:", "PE-I386");
+  state.Switches.Set("-length", "");
+  state.Settings.OutputFile = dir.Path("six.o");
+  EXPECT_TRUE(do_Bin2c(state, log));
+  EXPECT_EQ(log.lines, std::vector<std::string>{"pe-i386 object: _My_Array, 6 bytes"});
+  const std::string object = ReadFile(dir.Path("six.o"));
+  EXPECT_EQ(object.substr(0, 2), "\x4C\x01");
+  EXPECT_NE(object.find(std::string("\0\1\2\3\4\5", 6)), std::string::npos);
+  // Given again without -overwrite the object is not appended to.
+  EXPECT_THROW_MSG(do_Bin2c(state, log), ConversionError,
+                   "The file exists, and this output cannot be appended to it; -overwrite replaces it.");
+  EXPECT_EQ(ReadFile(dir.Path("six.o")), object);
+  state.Settings.OutputFile.clear();
+  EXPECT_FALSE(do_Bin2c(state, log));
+  EXPECT_EQ(log.lines, std::vector<std::string>{"Please define Output-File!"});
+}
+
+TEST_F(CommandFixture, WhatTheObjectFormCannotTakeIsRefused) {
+  struct Case {
+    std::string switchText, value, message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"-literal", "", "-literal and -obj: are two forms of the array; give one"},
+           {"-asm:", "elf64", "-asm: and -obj: are two forms of the array; give one"},
+           {"-static", "", "-static does not apply to the -obj: form: an object file's symbols are global"},
+           {"-type:", "uint32_t", "-obj: defines bytes: -type: takes a character type such as uint8_t, not uint32_t"},
+           {"-section:", ".blob", "-obj:mach-o-arm64 takes -section: as segment,section of letters, digits, _ and . "
+                                  "(16 at most each), such as __DATA,__const; '.blob' is none"},
+       }) {
+    SCOPED_TRACE(c.switchText);
+    State s;
+    s.Settings = state.Settings;
+    s.Settings.OutputFile = dir.Path("refused.o");
+    s.Switches.Set("-obj:", "mach-o-arm64");
+    s.Switches.Set(c.switchText, c.value);
+    EXPECT_THROW_MSG(do_Bin2c(s, log), ConversionError, c.message);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("refused.o")));
+  }
+  state.Switches.Set("-obj:", "like:" + dir.Path("six.bin"));
+  EXPECT_THROW_MSG(do_Bin2c(state, log), ConversionError,
+                   dir.Path("six.bin") + " is no object file to take the target from: it begins as no ELF, COFF or 64-bit "
+                                         "Mach-O object");
+}
+
+}  // namespace
