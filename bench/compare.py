@@ -151,6 +151,17 @@ def asm_check(out, expected):
     return check
 
 
+def object_check(out, expected):
+    """The object form's ELF64 file: the array's bytes where its layout puts
+    them, after the 64-byte header (tests/obj_targets.sh reads them by the
+    symbol and links them)."""
+    def check():
+        with open(out, "rb") as f:
+            data = f.read()
+        return data[:4] == b"\x7fELF" and data[64:64 + len(expected)] == expected
+    return check
+
+
 def compile_rows(cli, workdir, size):
     """The user's compile of one image of `size` random bytes: gcc -c -O2 on
     the C text in three forms (xxd -i's, Bin2c's default, -literal), gcc -c
@@ -168,12 +179,30 @@ def compile_rows(cli, workdir, size):
          "src.s", ""),
     ]
     rows = []
+    with open(os.path.join(workdir, "use.c"), "w") as f:
+        f.write("extern const unsigned char Tab[];\nint main(void) { return Tab[0]; }\n")
+    subprocess.run("gcc -c -O2 use.c -o use.o", shell=True, check=True, cwd=workdir)
+    link = "gcc use.o src.o -o prog"
     for compiler in ("gcc", "clang"):
         for name, make, source, opt in forms:
             subprocess.run(make, shell=True, check=True, cwd=workdir, stdout=subprocess.DEVNULL)
             run = run_once(f"{compiler} -c {opt}{source} -o src.o", [os.path.join(workdir, "src.o")], workdir)
             print(f"  {compiler}: compiled {name}: {run.seconds:.2f} s", flush=True)
             rows.append((compiler, name, run))
+            if compiler == "gcc" and name == "xxd -i":
+                # The user's whole build step: the compile and the link of a
+                # small program against it.
+                subprocess.run(f"sed -i 's/unsigned char [a-z_0-9]*\\[/unsigned char Tab[/' src.c", shell=True,
+                               check=True, cwd=workdir)
+                run_once(f"gcc -c -O2 src.c -o src.o", [os.path.join(workdir, "src.o")], workdir)
+                linked = run_once(link, [os.path.join(workdir, "prog")], workdir)
+                rows.append(("gcc", "xxd -i + link", Run(run.seconds + linked.seconds, max(run.peak_kib, linked.peak_kib))))
+    # The object form: no compile; the program's run and the same link.
+    made = run_once(f"{q(cli)} -file:{q(path)} -out:src.o -overwrite -bin2c -array:Tab -obj:elf64-x86-64",
+                    [os.path.join(workdir, "src.o")], workdir)
+    linked = run_once(link, [os.path.join(workdir, "prog")], workdir)
+    print(f"  the object form: made {made.seconds:.3f} s, linked {linked.seconds:.3f} s", flush=True)
+    rows.append(("none", "Bin2c -obj + link", Run(made.seconds + linked.seconds, max(made.peak_kib, linked.peak_kib))))
     os.remove(path)
     return rows
 
@@ -185,6 +214,14 @@ def report_compile(rows, size):
     for compiler, name, run in rows:
         print(f"{compiler:<9} {name:<20} {run.seconds:9.2f} {run.peak_kib / 1024:9.1f}")
     targets = []
+    build = {name: run for c, name, run in rows if name.endswith("+ link")}
+    xxd_build, obj_build = build["xxd -i + link"], build["Bin2c -obj + link"]
+    faster = xxd_build.seconds / obj_build.seconds
+    memory = obj_build.peak_kib / xxd_build.peak_kib
+    targets += [(f"the object form's build step (run + link) is {faster:.0f}x faster than xxd -i's compile + link "
+                 f"with gcc -O2 (>= 500x)", faster >= 500),
+                (f"the object form's build step takes 1/{1 / memory:.0f} of its peak memory (<= 1/50)",
+                 memory <= 1 / 50)]
     for compiler in ("gcc", "clang"):
         mine = {name: run for c, name, run in rows if c == compiler}
         xxd, literal, asm = mine["xxd -i"], mine["Bin2c -literal"], mine["Bin2c -asm:elf64"]
@@ -379,6 +416,11 @@ def jobs_for(cli, workdir, inputs, quick):
             Tool("tabulatrix-cli", ours((binfile, "-bin2c", "-asm:elf64", "-values:1024")), asm_check(out, bindata)),
             Tool("xxd -i", f"xxd -i -u -c 16 {q(binfile)} {q(out)}", bytes_check(bindata, False)),
         ]),
+        ("binary to C object", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-bin2c", "-obj:elf64-x86-64")), object_check(out, bindata)),
+            Tool("objcopy -I binary", f"objcopy -I binary -O elf64-x86-64 {q(binfile)} {q(out)}",
+                 lambda: os.path.getsize(out) > len(bindata)),
+        ]),
         ("binary to C literal", binfile, [
             Tool("tabulatrix-cli", ours((binfile, "-bin2c", "-literal")), literal_check(out, bindata)),
             Tool("xxd -i", f"xxd -i -u -c 16 {q(binfile)} {q(out)}", bytes_check(bindata, False)),
@@ -471,6 +513,13 @@ def report(results, quick, baseline_mib, image_sizes):
                             median(best) >= 3 * median(ours)))
             targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 2x)", ratio <= 2))
             targets.append((f"{name}: memory {used:.0f} MiB above start-up <= input + image + 32 = {limit:.0f} MiB",
+                            used <= limit))
+            continue
+        if name == "binary to C object":
+            used = peak_mib(ours) - baseline_mib
+            limit = in_size / mib + 32
+            targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 1.2x)", ratio <= 1.2))
+            targets.append((f"{name}: memory {used:.0f} MiB above start-up <= input + 32 = {limit:.0f} MiB",
                             used <= limit))
             continue
         if not best or name.startswith("S1"):

@@ -328,5 +328,31 @@ C
   [ "$flags" = "$(arm-none-eabi-readelf -h "$(find "$dir/m4-obj" -name 'main.c.o*' | head -1)" | grep Flags)" ] ||
     { echo "FORM object for the Cortex-M4: $flags" >&2; exit 1; }
 fi
+# An rv32imac program built by clang and ld.lld from a toolchain file, FORM
+# object: the array's object carries the program's RISC-V flags (ld.lld
+# refuses objects whose float ABIs differ) and links without a warning.
+if command -v clang > /dev/null && command -v ld.lld > /dev/null; then
+  mkdir "$dir/rv"
+  cp "$root/examples/boot.mhx" "$dir/rv/boot.mhx"
+  cat > "$dir/rv/toolchain.cmake" <<'CMAKE'
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR riscv32)
+set(CMAKE_C_COMPILER clang)
+set(CMAKE_C_COMPILER_TARGET riscv32-unknown-elf)
+set(CMAKE_C_FLAGS_INIT "-march=rv32imac -mabi=ilp32 -ffreestanding")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-nostdlib -fuse-ld=lld -Wl,-e,main -Wl,--fatal-warnings")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+CMAKE
+  printf 'cmake_minimum_required(VERSION 3.20)\nproject(Rv C)\nfind_package(Tabulatrix CONFIG REQUIRED)\nadd_executable(rv main.c)\ntabulatrix_add_array(rv INPUT boot.mhx NAME Boot FORM object)\n' \
+    > "$dir/rv/CMakeLists.txt"
+  printf '#include "Boot.h"\nint main(void) {\n  unsigned long sum = 0;\n  for (unsigned long i = 0; i < Boot_length; ++i) sum += Boot[i];\n  return (int)sum + (int)Boot_address;\n}\n' \
+    > "$dir/rv/main.c"
+  cmake -S "$dir/rv" -B "$dir/rv-build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" \
+    -DCMAKE_TOOLCHAIN_FILE="$dir/rv/toolchain.cmake" > /dev/null
+  if ! log=$(cmake --build "$dir/rv-build" 2>&1); then echo "the rv32imac program, FORM object: $log" >&2; exit 1; fi
+  flags=$(readelf -h "$(find "$dir/rv-build/tabulatrix/rv" \( -name Boot.o -o -name Boot.obj \) | head -1)" | grep Flags)
+  [ "$flags" = "$(readelf -h "$dir/rv-build/rv" | grep Flags)" ] || { echo "FORM object for rv32imac: $flags" >&2; exit 1; }
+fi
 echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option, each FORM;"
-echo "C++ alone from a subdirectory; a hard-float Cortex-M4 program; images and checksums; FORM object in each"
+echo "C++ alone from a subdirectory; a hard-float Cortex-M4 program; images and checksums; FORM object in each, and for rv32imac"
