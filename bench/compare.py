@@ -203,6 +203,10 @@ def compile_rows(cli, workdir, size):
     linked = run_once(link, [os.path.join(workdir, "prog")], workdir)
     print(f"  the object form: made {made.seconds:.3f} s, linked {linked.seconds:.3f} s", flush=True)
     rows.append(("none", "Bin2c -obj + link", Run(made.seconds + linked.seconds, max(made.peak_kib, linked.peak_kib))))
+    # Its two parts: what the program costs, and the link, the same for
+    # every form (GNU ld's build ID, a hash of the whole program, is most of it).
+    rows.append(("none", "Bin2c -obj alone", made))
+    rows.append(("gcc", "the link alone", linked))
     os.remove(path)
     return rows
 
@@ -214,7 +218,7 @@ def report_compile(rows, size):
     for compiler, name, run in rows:
         print(f"{compiler:<9} {name:<20} {run.seconds:9.2f} {run.peak_kib / 1024:9.1f}")
     targets = []
-    build = {name: run for c, name, run in rows if name.endswith("+ link")}
+    build = {name: run for c, name, run in rows if name.endswith("+ link") or name.endswith("alone")}
     xxd_build, obj_build = build["xxd -i + link"], build["Bin2c -obj + link"]
     faster = xxd_build.seconds / obj_build.seconds
     memory = obj_build.peak_kib / xxd_build.peak_kib
@@ -222,6 +226,9 @@ def report_compile(rows, size):
                  f"with gcc -O2 (>= 500x)", faster >= 500),
                 (f"the object form's build step takes 1/{1 / memory:.0f} of its peak memory (<= 1/50)",
                  memory <= 1 / 50)]
+    alone = build["Bin2c -obj alone"]
+    print(f"the object form alone takes 1/{xxd_build.seconds / alone.seconds:.0f} of xxd -i's build step; "
+          f"the link of the program alone {build['the link alone'].seconds:.2f} s")
     for compiler in ("gcc", "clang"):
         mine = {name: run for c, name, run in rows if c == compiler}
         xxd, literal, asm = mine["xxd -i"], mine["Bin2c -literal"], mine["Bin2c -asm:elf64"]

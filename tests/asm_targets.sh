@@ -6,23 +6,8 @@
 # x86-64 object linked and run from C and from C++ without a linker warning;
 # an empty image; names that are refused.
 set -euo pipefail
-cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-dir=$(mktemp -d)
-wineserver=""
-# Wine's server writes its prefix as it exits: it is ended, and waited for,
-# before the prefix goes.
-cleanup() {
-  if [ -n "$wineserver" ] && [ -d "$dir/wine" ]; then
-    WINEPREFIX="$dir/wine" "$wineserver" -k 2> /dev/null || true
-    WINEPREFIX="$dir/wine" "$wineserver" -w 2> /dev/null || true
-  fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-python3 -c "import sys; sys.stdout.buffer.write(bytes(range(256)))" > all.bin
-crc=$(python3 -c "import zlib; print(zlib.crc32(bytes(range(256))))")
+# shellcheck source=support/target_scratch.sh
+source "$(dirname "$0")/support/target_scratch.sh"
 
 # The value of `bytes` little- or big-endian bytes at `offset` of a file.
 value() {  # value <file> <offset> <bytes> <le|be>

@@ -7,23 +7,10 @@
 # ld64.lld for Mach-O); like: from the cross compilers' own objects where a
 # table's flags do not suit the program; the edge cases and refusals.
 set -euo pipefail
-cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 read_elf="python3 $(cd "$(dirname "$0")" && pwd)/support/elf_symbol.py"
-dir=$(mktemp -d)
-wineserver=""
-cleanup() {
-  if [ -n "$wineserver" ] && [ -d "$dir/wine" ]; then
-    WINEPREFIX="$dir/wine" "$wineserver" -k 2> /dev/null || true
-    WINEPREFIX="$dir/wine" "$wineserver" -w 2> /dev/null || true
-  fi
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-cd "$dir"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-python3 -c "import sys; sys.stdout.buffer.write(bytes(range(256)))" > all.bin
+# shellcheck source=support/target_scratch.sh
+source "$(dirname "$0")/support/target_scratch.sh"
 all=$(python3 -c "print(bytes(range(256)).hex())")
-crc=$(python3 -c "import zlib; print(zlib.crc32(bytes(range(256))))")
 ld64=$(command -v ld64.lld || echo /usr/lib/llvm-14/bin/ld64.lld)
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 [ -x "$wine" ] || wine=""
@@ -209,6 +196,33 @@ address=$(llvm-nm a32k.dylib | awk '$3 == "_Tab" { print $1 }')
 object elf64-x86-64 a256m.o -align:268435456
 [ "$($read_elf --section a256m.o Tab)" = ".rodata 1 2 268435456" ] || fail "elf64 -align:268435456"
 echo "aligned: 1, 8192 (COFF), 32768 (Mach-O), 2^28 (ELF)"
+
+# x86-64's ABI aligns an array of 16 bytes or more to 16, and clang reads
+# one declared with its size with aligned vector loads: after an object of
+# three bytes, which leaves the next address odd, the program still runs.
+python3 -c "import sys; sys.stdout.buffer.write(bytes(range(256)) * 16)" > t4k.bin
+printf 'abc' > three.bin
+printf 'extern const unsigned char Tab[4096];\nunsigned sum(void) { unsigned s = 0; for (int i = 0; i < 4096; i++) s += Tab[i]; return s; }\n' > vec.c
+printf '#include <stdio.h>\nunsigned sum(void);\nint main(void) { printf("%%u\\n", sum()); return 0; }\n' > vecmain.c
+for target in elf64-x86-64 pe-x86-64 mach-o-x86-64; do
+  "$cli" -bin2c -file:three.bin -obj:$target -array:Pad -out:pad_$target.o -overwrite
+  "$cli" -bin2c -file:t4k.bin -obj:$target -array:Tab -length -out:t4k_$target.o -overwrite
+done
+clang -O3 -c vec.c -o vec.o
+clang -O2 vecmain.c vec.o pad_elf64-x86-64.o t4k_elf64-x86-64.o -o vec
+[ "$(./vec)" = 522240 ] || fail "elf64-x86-64: clang's vector loads read $(./vec)"
+address=$(llvm-nm vec | awk '$3 == "Tab" { print $1 }')
+[ $((16#$address % 16)) = 0 ] || fail "elf64-x86-64: Tab at $address"
+if [ -n "$wine" ]; then
+  clang --target=x86_64-w64-mingw32 -O3 -c vec.c -o vec.obj
+  x86_64-w64-mingw32-gcc vecmain.c vec.obj pad_pe-x86-64.o t4k_pe-x86-64.o -o vec.exe
+  [ "$("$wine" vec.exe 2> /dev/null | tr -d '\r')" = 522240 ] || fail "pe-x86-64: clang's vector loads failed under Wine"
+fi
+clang -target x86_64-apple-macos11 -O3 -c vec.c -o vec_mach.o
+"$ld64" -dylib -arch x86_64 -platform_version macos 11.0 11.0 vec_mach.o pad_mach-o-x86-64.o t4k_mach-o-x86-64.o -o vec.dylib
+address=$(llvm-nm vec.dylib | awk '$3 == "_Tab" { print $1 }')
+[ $((16#$address % 16)) = 0 ] || fail "mach-o-x86-64: _Tab at $address"
+echo "x86-64: a 4 KiB array aligned to 16 after a 3-byte one, read by clang's vector loads (ELF, COFF run; Mach-O linked)"
 
 # An empty image: a symbol of size 0, which links.
 : > empty.bin

@@ -14,6 +14,10 @@ struct AsmTarget {
   Object object;
   unsigned longBytes;
   bool underscore;
+  // The least alignment of an array of 16 bytes or more: 16 where the
+  // target may be x86-64, whose ABI gives it and whose compilers read such
+  // an array, declared with its size, with aligned vector loads.
+  unsigned arrayAlign;
 };
 
 std::span<const AsmTarget> AsmTargets();

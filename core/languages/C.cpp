@@ -16,12 +16,6 @@ namespace {
 // 4 KB, far below what any compiler takes in one piece.
 constexpr std::size_t kMostPerPiece = 1024;
 
-// Types one byte wide, which a string can initialize.
-bool IsCharacterType(const std::string& text) {
-  static const std::regex name("(signed |unsigned )?char|u?int(_least)?8_t");
-  return std::regex_match(text, name);
-}
-
 // Character types that may be signed: a brace list's 0x80 to 0xFF do not
 // fit them.
 bool MayBeSigned(const std::string& text) {

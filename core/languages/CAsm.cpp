@@ -1,4 +1,4 @@
-#include <regex>
+#include <algorithm>
 
 #include "base/Errors.h"
 #include "base/SwitchNames.h"
@@ -16,20 +16,10 @@ namespace {
 constexpr std::size_t kMostPerPiece = 1024;
 
 const AsmTarget kTargets[] = {
-    {"elf32", AsmTarget::Object::Elf, 4, false},   {"elf64", AsmTarget::Object::Elf, 8, false},
-    {"coff32", AsmTarget::Object::Coff, 4, true},  {"coff64", AsmTarget::Object::Coff, 4, false},
-    {"macho64", AsmTarget::Object::MachO, 8, true},
+    {"elf32", AsmTarget::Object::Elf, 4, false, 1},   {"elf64", AsmTarget::Object::Elf, 8, false, 16},
+    {"coff32", AsmTarget::Object::Coff, 4, true, 1},  {"coff64", AsmTarget::Object::Coff, 4, false, 16},
+    {"macho64", AsmTarget::Object::MachO, 8, true, 16},
 };
-
-bool IsIdentifier(const std::string& text) {
-  static const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
-  return std::regex_match(text, name);
-}
-
-bool IsCharacterType(const std::string& text) {
-  static const std::regex name("(signed |unsigned )?char|u?int(_least)?8_t");
-  return std::regex_match(text, name);
-}
 
 // The section directive: the target's read-only data, or -section:'s with
 // the flags that have it loaded. The name is quoted, so that no character
@@ -61,19 +51,13 @@ void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
   const DeclarationOptions& options = in.options;
   IndentedLines add{out, in.indent};
   const std::string asmSwitch = std::string(switches::kAsm) + std::string(target.name);
-  if (!IsIdentifier(in.name))
+  if (!IsCIdentifier(in.name))
     throw ConversionError("'" + in.name + "' is no C identifier; " + asmSwitch + " defines a symbol of the array's name");
   if (!options.type.empty() && !IsCharacterType(options.type))
     throw ConversionError(asmSwitch + " defines bytes: " + std::string(switches::kType) + " takes a character type such as uint8_t, not " +
                           options.type);
-  // Mach-O names a segment and a section of at most 16 characters each, and
-  // its directive takes no quotes.
-  static const std::regex machoSection("[A-Za-z0-9_.]{1,16},[A-Za-z0-9_.]{1,16}");
-  if (target.object == AsmTarget::Object::MachO && !options.section.empty() &&
-      !std::regex_match(options.section, machoSection))
-    throw ConversionError(asmSwitch + " takes " + std::string(switches::kSection) +
-                          " as segment,section of letters, digits, _ and . (16 at most each), such as __DATA,__const; '" +
-                          options.section + "' is none");
+  // Its directive takes no quotes.
+  if (target.object == AsmTarget::Object::MachO) CheckMachOSection(asmSwitch, options.section);
   // COFF sections are aligned to 8192 bytes at most.
   if (target.object == AsmTarget::Object::Coff && options.align > 8192)
     throw ConversionError(asmSwitch + " aligns to 8192 bytes at most, not " + std::to_string(options.align));
@@ -89,7 +73,7 @@ void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
     if (elf) add(".size " + prefix + name + ", . - " + prefix + name);
   };
   add(Section(target, options.section));
-  object(in.name, options.align);
+  object(in.name, std::max<std::size_t>(options.align, in.bytes.size() >= 16 ? target.arrayAlign : 1));
   std::size_t per = in.perLine;
   if (per == 0 || per > kMostPerPiece) per = kMostPerPiece;
   add.Flush();

@@ -74,6 +74,14 @@ std::span<const Language* const> Languages();
 // Adds a language after the others (a build's own, or a test's).
 void AddLanguage(const Language& language);
 
+// C's rules that its forms share: a name a symbol can take, and a type one
+// byte wide, which a string or a byte object can initialise.
+bool IsCIdentifier(const std::string& text);
+bool IsCharacterType(const std::string& text);
+// Mach-O names a segment and a section of at most 16 characters each: a
+// -section: that is none is refused, in the words of `form`.
+void CheckMachOSection(const std::string& form, const std::string& section);
+
 // Lines made of plain text, each with the indent, which is made only as
 // the text is written: Flush puts the lines so far into `out`, in order
 // (before a listing, and at the end).

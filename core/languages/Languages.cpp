@@ -1,5 +1,8 @@
+#include <regex>
 #include <vector>
 
+#include "base/Errors.h"
+#include "base/SwitchNames.h"
 #include "languages/Language.h"
 #include "listing/IndentedText.h"
 
@@ -15,6 +18,24 @@ std::vector<const Language*>& Table() {
 std::span<const Language* const> Languages() { return Table(); }
 
 void AddLanguage(const Language& language) { Table().push_back(&language); }
+
+bool IsCIdentifier(const std::string& text) {
+  static const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
+  return std::regex_match(text, name);
+}
+
+bool IsCharacterType(const std::string& text) {
+  static const std::regex name("(signed |unsigned )?char|u?int(_least)?8_t");
+  return std::regex_match(text, name);
+}
+
+void CheckMachOSection(const std::string& form, const std::string& section) {
+  static const std::regex both("[A-Za-z0-9_.]{1,16},[A-Za-z0-9_.]{1,16}");
+  if (!section.empty() && !std::regex_match(section, both))
+    throw ConversionError(form + " takes " + std::string(switches::kSection) +
+                          " as segment,section of letters, digits, _ and . (16 at most each), such as __DATA,__const; '" +
+                          section + "' is none");
+}
 
 void IndentedLines::Flush() {
   if (lines_.empty()) return;

@@ -13,12 +13,6 @@ constexpr std::uint8_t kExternal = 2, kStatic = 3;
 constexpr std::string_view kReadOnly = ".rdata";
 constexpr std::uint32_t kMostAlign = 8192;
 
-unsigned Log2(std::uint32_t v) {
-  unsigned n = 0;
-  while ((std::uint32_t{1} << n) < v) ++n;
-  return n;
-}
-
 struct Section {
   std::string name;
   std::uint64_t size = 0;
@@ -49,14 +43,8 @@ ObjectLayout LayOutCoff(const ObjectTarget& target, const ObjectContents& conten
   FieldWriter tail(out.tail, false);
   const std::uint64_t tailAt = dataAt + contents.size;
   auto offset = [&] { return tailAt + tail.Size(); };
-  if (!plan.separate) {
-    for (std::uint64_t i = 0; i < plan.pad; ++i) tail.U8(0);
-    tail.Text(plan.bytes);
-  } else if (!plan.bytes.empty()) {
-    while (offset() % target.longBytes != 0) tail.U8(0);
-    sections[1].offset = offset();
-    tail.Text(plan.bytes);
-  }
+  const std::uint64_t constantsAt = WriteConstants(tail, tailAt, plan, target.longBytes);
+  if (sections.size() > 1) sections[1].offset = constantsAt;
   while (offset() % 4 != 0) tail.U8(0);
   const std::uint64_t symbolsAt = offset();
   std::uint32_t symbolCount = 0;
@@ -130,7 +118,7 @@ ObjectLayout LayOutCoff(const ObjectTarget& target, const ObjectContents& conten
     head.U32(0);
     head.U16(0);
     head.U16(0);
-    head.U32(kInitializedData | kRead | ((Log2(s.align) + 1) << 20));
+    head.U32(kInitializedData | kRead | ((AlignmentLog2(s.align) + 1) << 20));
   }
   head.PadTo(16);
   return out;

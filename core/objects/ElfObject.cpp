@@ -54,19 +54,15 @@ ObjectLayout LayOutElf(const ObjectTarget& target, const ObjectContents& content
   auto alignTail = [&](std::uint64_t multiple) {
     while (offset() % multiple != 0) tail.U8(0);
   };
-  if (!plan.separate) {
-    for (std::uint64_t i = 0; i < plan.pad; ++i) tail.U8(0);
-    tail.Text(plan.bytes);
-  } else if (!plan.bytes.empty()) {
-    alignTail(target.longBytes);
+  const std::uint64_t constantsAt = WriteConstants(tail, at, plan, target.longBytes);
+  if (plan.separate && !plan.bytes.empty()) {
     Section constants;
     constants.name = names.Add(kReadOnly);
     constants.type = kProgbits;
     constants.flags = kAlloc;
-    constants.offset = offset();
+    constants.offset = constantsAt;
     constants.size = plan.bytes.size();
     constants.align = target.longBytes;
-    tail.Text(plan.bytes);
     constantsIndex = static_cast<std::uint32_t>(sections.size());
     sections.push_back(constants);
   }

@@ -13,12 +13,6 @@ constexpr std::string_view kReadOnly = "__TEXT,__const";
 // The most a Mach-O section's alignment says that linkers take: 2^15.
 constexpr std::uint32_t kMostAlign = 32768;
 
-unsigned Log2(std::uint32_t v) {
-  unsigned n = 0;
-  while ((std::uint32_t{1} << n) < v) ++n;
-  return n;
-}
-
 struct Section {
   std::string segment;
   std::string name;
@@ -63,14 +57,10 @@ ObjectLayout LayOutMachO(const ObjectTarget& target, const ObjectContents& conte
   FieldWriter tail(out.tail, false);
   const std::uint64_t tailAt = dataAt + contents.size;
   auto offset = [&] { return tailAt + tail.Size(); };
-  if (!plan.separate) {
-    for (std::uint64_t i = 0; i < plan.pad; ++i) tail.U8(0);
-    tail.Text(plan.bytes);
-  } else if (sections.size() > 1) {
-    while (offset() != dataAt + sections[1].address) tail.U8(0);
-    sections[1].offset = offset();
-    tail.Text(plan.bytes);
-  }
+  // The segment starts at the file's dataAt, aligned past any section's
+  // need, so the constants' file offset is their address's.
+  const std::uint64_t constantsAt = WriteConstants(tail, tailAt, plan, target.longBytes);
+  if (sections.size() > 1) sections[1].offset = constantsAt;
   const std::uint64_t dataEnd = offset();
 
   // The symbols, by name.
@@ -127,7 +117,7 @@ ObjectLayout LayOutMachO(const ObjectTarget& target, const ObjectContents& conte
     head.U64(s.address);
     head.U64(s.size);
     head.U32(s.size == 0 ? 0 : s.offset);
-    head.U32(Log2(s.align));
+    head.U32(AlignmentLog2(s.align));
     head.U32(0);
     head.U32(0);
     head.U32(0);  // S_REGULAR

@@ -73,7 +73,9 @@ ObjectTarget ObjectTargetLike(std::span<const std::uint8_t> head, const std::str
     return ConversionError(file + " is no object file to take the target from: " + why);
   };
   ObjectTarget like;
-  if (head.size() >= 20 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') {
+  if (head.size() >= 4 && head[0] == 'B' && head[1] == 'C' && head[2] == 0xC0 && head[3] == 0xDE)
+    throw none("it is LLVM bitcode (link-time optimisation); compile it with -fno-lto");
+  if (head.size() >= 6 && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') {
     if (head[4] != 1 && head[4] != 2) throw none("its ELF class is " + std::to_string(head[4]));
     if (head[5] != 1 && head[5] != 2) throw none("its ELF byte order is " + std::to_string(head[5]));
     like.format = F::Elf;
@@ -104,16 +106,31 @@ ObjectTarget ObjectTargetLike(std::span<const std::uint8_t> head, const std::str
         like.sdk = static_cast<std::uint32_t>(Field(head, at + 16, 4, false));
         break;
       }
+      // The older commands that say a platform's minimum (below macOS
+      // 10.14, iOS 12), each one platform of the build version's.
+      const std::pair<std::uint64_t, std::uint32_t> versionMins[] = {{0x24, 1}, {0x25, 2}, {0x2F, 3}, {0x30, 4}};
+      bool found = false;
+      for (const auto& [command, platform] : versionMins)
+        if (cmd == command && at + 16 <= head.size()) {
+          like.platform = platform;
+          like.minOs = static_cast<std::uint32_t>(Field(head, at + 8, 4, false));
+          like.sdk = static_cast<std::uint32_t>(Field(head, at + 12, 4, false));
+          found = true;
+        }
+      if (found) break;
       at += static_cast<std::size_t>(size);
     }
   } else if (head.size() >= 4 && Field(head, 0, 4, false) == 0xFEEDFACE) {
     throw none("32-bit Mach-O is not written");
   } else {
     // COFF: the machine first, or after the big-object header's 0, 0xFFFF.
-    std::size_t at = 0;
-    if (head.size() >= 8 && Field(head, 0, 2, false) == 0 && Field(head, 2, 2, false) == 0xFFFF) at = 6;
-    const std::uint32_t machine = head.size() >= at + 2 ? static_cast<std::uint32_t>(Field(head, at, 2, false)) : 0;
-    if (machine != kCoffI386 && machine != kCoffAmd64 && machine != kCoffArm64 && machine != kCoffArmNt)
+    // An object's header is 20 bytes with no optional header (a program's
+    // has one); the big-object form's 56.
+    const bool big = head.size() >= 56 && Field(head, 0, 2, false) == 0 && Field(head, 2, 2, false) == 0xFFFF;
+    const std::size_t at = big ? 6 : 0;
+    const std::uint32_t machine = head.size() >= 20 ? static_cast<std::uint32_t>(Field(head, at, 2, false)) : 0;
+    const bool known = machine == kCoffI386 || machine == kCoffAmd64 || machine == kCoffArm64 || machine == kCoffArmNt;
+    if (!known || (!big && Field(head, 16, 2, false) != 0))
       throw none("it begins as no ELF, COFF or 64-bit Mach-O object");
     like.format = F::Coff;
     like.machine = machine;
@@ -125,9 +142,16 @@ ObjectTarget ObjectTargetLike(std::span<const std::uint8_t> head, const std::str
   return like;
 }
 
+std::uint32_t AbiArrayAlignment(const ObjectTarget& target, std::uint64_t size) {
+  const bool x8664 = (target.format == F::Elf && target.machine == kEmX8664) ||
+                     (target.format == F::Coff && target.machine == kCoffAmd64) ||
+                     (target.format == F::MachO && target.machine == kMachOX8664);
+  return x8664 && size >= 16 ? 16 : 1;
+}
+
 ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& contents, std::string_view standardSection) {
   ConstantsPlan plan;
-  plan.arrayAlign = std::max<std::uint32_t>(contents.align, 1);
+  plan.arrayAlign = std::max({contents.align, AbiArrayAlignment(target, contents.size), std::uint32_t{1}});
   if (contents.constants.empty()) return plan;
   for (const auto& constant : contents.constants) plan.bytes += ConstantBytes(target, constant.second);
   plan.separate = !contents.section.empty() && contents.section != standardSection;
@@ -137,6 +161,25 @@ ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& co
   plan.pad = (width - contents.size % width) % width;
   plan.at = contents.size + plan.pad;
   return plan;
+}
+
+unsigned AlignmentLog2(std::uint32_t align) {
+  unsigned n = 0;
+  while ((std::uint32_t{1} << n) < align) ++n;
+  return n;
+}
+
+std::uint64_t WriteConstants(FieldWriter& tail, std::uint64_t at, const ConstantsPlan& plan, unsigned align) {
+  if (!plan.separate) {
+    tail.Zeros(plan.pad);
+    tail.Text(plan.bytes);
+    return 0;
+  }
+  if (plan.bytes.empty()) return 0;
+  tail.Zeros((align - (at + tail.Size()) % align) % align);
+  const std::uint64_t start = at + tail.Size();
+  tail.Text(plan.bytes);
+  return start;
 }
 
 std::string ConstantBytes(const ObjectTarget& target, std::uint64_t value) {

@@ -95,6 +95,10 @@ struct ConstantsPlan {
   std::uint64_t at = 0;          // the first constant's offset in its section
   std::string bytes;             // the constants
 };
+// The least alignment the target's ABI gives an array of `size` bytes:
+// x86-64's is 16 from 16 bytes on, and compilers read such an array, declared
+// with its size, with aligned vector loads.
+std::uint32_t AbiArrayAlignment(const ObjectTarget& target, std::uint64_t size);
 ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& contents, std::string_view standardSection);
 
 // Little- or big-endian fields appended to a string.
@@ -110,6 +114,7 @@ class FieldWriter {
   void Name(std::string_view text, std::size_t width);
   void Text(std::string_view text) { out_.append(text); }
   void PadTo(std::uint64_t multiple);
+  void Zeros(std::uint64_t n) { out_.append(n, '\0'); }
   std::size_t Size() const { return out_.size(); }
 
  private:
@@ -127,6 +132,15 @@ class StringTable {
  private:
   std::string text_;
 };
+
+// The power of two an alignment is (rounded up).
+unsigned AlignmentLog2(std::uint32_t align);
+
+// The constants where the plan puts them, after the array's bytes, which
+// end at `at` in the file: behind its padding in the array's section, or
+// aligned in their own; returns the file offset of their own section's
+// start (0 where they follow the array).
+std::uint64_t WriteConstants(FieldWriter& tail, std::uint64_t at, const ConstantsPlan& plan, unsigned align);
 
 // The constant's bytes in the target's order.
 std::string ConstantBytes(const ObjectTarget& target, std::uint64_t value);

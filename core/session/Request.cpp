@@ -8,6 +8,7 @@
 #include "base/Text.h"
 #include "languages/AsmTargets.h"
 #include "loaders/InputFile.h"
+#include "platform/System.h"
 #include "records/formats/Format.h"
 #include "session/SwitchTable.h"
 
@@ -69,6 +70,8 @@ ObjectTarget ObjectTargetOf(const std::string& text) {
   if (LowerAscii(text.substr(0, kLike.size())) == kLike) {
     const std::string file = text.substr(kLike.size());
     if (file.empty()) throw ConversionError(std::string(kObjectSwitch.text) + std::string(kLike) + " takes an object file's name");
+    if (sys::MissingFileError(file) == sys::kIsFolder)
+      throw ConversionError(file + " is a folder, not an object file to take the target from");
     InputFile input(file);
     std::vector<std::uint8_t> head(kLikeBytes);
     std::size_t n = 0;

@@ -1,5 +1,3 @@
-#include <regex>
-
 #include "base/Errors.h"
 #include "base/SwitchNames.h"
 #include "objects/ObjectFile.h"
@@ -10,16 +8,6 @@
 // shows one line; the file is binary and is never appended to.
 
 namespace {
-
-bool IsIdentifier(const std::string& text) {
-  static const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
-  return std::regex_match(text, name);
-}
-
-bool IsCharacterType(const std::string& text) {
-  static const std::regex name("(signed |unsigned )?char|u?int(_least)?8_t");
-  return std::regex_match(text, name);
-}
 
 // The object of the request, its options checked.
 ObjectFile Object(const RenderInput& in) {
@@ -33,18 +21,12 @@ ObjectFile Object(const RenderInput& in) {
   if (options.isStatic)
     throw ConversionError(std::string(switches::kStatic) + " does not apply to the " + obj +
                           " form: an object file's symbols are global");
-  if (!IsIdentifier(in.name))
+  if (!IsCIdentifier(in.name))
     throw ConversionError("'" + in.name + "' is no C identifier; " + obj + " defines a symbol of the array's name");
   if (!options.type.empty() && !IsCharacterType(options.type))
     throw ConversionError(obj + " defines bytes: " + std::string(switches::kType) +
                           " takes a character type such as uint8_t, not " + options.type);
-  // Mach-O names a segment and a section of at most 16 characters each.
-  static const std::regex machoSection("[A-Za-z0-9_.]{1,16},[A-Za-z0-9_.]{1,16}");
-  if (target.format == ObjectTarget::Format::MachO && !options.section.empty() &&
-      !std::regex_match(options.section, machoSection))
-    throw ConversionError(obj + target.name + " takes " + std::string(switches::kSection) +
-                          " as segment,section of letters, digits, _ and . (16 at most each), such as __DATA,__const; '" +
-                          options.section + "' is none");
+  if (target.format == ObjectTarget::Format::MachO) CheckMachOSection(obj + target.name, options.section);
   ObjectContents contents;
   contents.name = in.name;
   contents.bytes = std::span<const std::uint8_t>(in.bytes.data(), in.bytes.size());

@@ -440,6 +440,10 @@ function(_tabulatrix_add_array target)
   if(TA_STATIC AND form STREQUAL "asm")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): STATIC takes FORM literal or braces; an assembler object is global")
   endif()
+  if(form STREQUAL "object" AND DEFINED TA_TYPE AND NOT TA_TYPE MATCHES "^((signed |unsigned )?char|u?int(_least)?8_t)$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM object defines bytes: TYPE takes a character type "
+                        "such as uint8_t, not ${TA_TYPE}")
+  endif()
   if(TA_STATIC AND form STREQUAL "object")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): STATIC takes FORM literal or braces; an object file's symbols are global")
   endif()
@@ -588,6 +592,10 @@ function(_tabulatrix_add_array target)
     set_source_files_properties("${out}" TARGET_DIRECTORY ${target} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
   endif()
   target_include_directories(${target} PRIVATE "${dir}")
+  # The target may be another directory's, whose build knows no rule for
+  # the file: a target of this directory makes it first.
+  add_custom_target(_tabulatrix_make_${target}_${TA_NAME} DEPENDS "${out}")
+  add_dependencies(${target} _tabulatrix_make_${target}_${TA_NAME})
 endfunction()
 
 # The object the object form copies its target from: one unit of nothing,
@@ -597,7 +605,15 @@ endfunction()
 function(_tabulatrix_like_object out target dir)
   set(like "_tabulatrix_like_${target}")
   if(NOT TARGET ${like})
+    # The language of the target's own sources, whose options it takes (a
+    # C++ option would fail a C unit); the project's driver language where
+    # they say none.
     _tabulatrix_driver_language(lang)
+    get_property(languages GLOBAL PROPERTY ENABLED_LANGUAGES)
+    get_target_property(sources ${target} SOURCES)
+    if("CXX" IN_LIST languages AND sources MATCHES "\\.(cpp|cc|cxx|c\\+\\+|C)(;|$)")
+      set(lang CXX)
+    endif()
     if(lang STREQUAL "C")
       set(source "${dir}/like.c")
     else()
@@ -608,7 +624,8 @@ function(_tabulatrix_like_object out target dir)
     target_compile_options(${like} PRIVATE "$<TARGET_PROPERTY:${target},COMPILE_OPTIONS>")
     # Whole-program optimisation would make a compiler's own format of it.
     set_target_properties(${like} PROPERTIES INTERPROCEDURAL_OPTIMIZATION OFF)
-    if(CMAKE_${lang}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$" AND NOT CMAKE_${lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    # (clang-cl takes -fno-lto too; MSVC's /GL objects are COFF all the same.)
+    if(CMAKE_${lang}_COMPILER_ID MATCHES "^(GNU|Clang|AppleClang)$")
       target_compile_options(${like} PRIVATE -fno-lto)
     endif()
   endif()

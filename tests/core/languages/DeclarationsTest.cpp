@@ -152,6 +152,11 @@ TEST(Declarations, AsmFormByTarget) {
             (Lines{".section __DATA,__blob", ".globl _My_Array", "_My_Array:", ".ascii \"\\001\"",
                    ".section __TEXT,__const", ".globl _My_Array_address", ".balign 8", "_My_Array_address:",
                    ".8byte 134217728"}));
+  // From 16 bytes on, the targets that may be x86-64 align the array as its
+  // ABI does.
+  for (const char* target : {"elf64", "coff64", "macho64"})
+    EXPECT_EQ(C(Asm(target), std::vector<std::uint8_t>(16))[target[0] == 'e' ? 3 : 2], ".balign 16") << target;
+  EXPECT_EQ(C(Asm("elf32"), std::vector<std::uint8_t>(16))[3], "My_Array:");
   DeclarationSettings coff = Asm("coff32");
   coff.length = true;
   EXPECT_EQ(C(coff, {}), (Lines{".section \".rdata\",\"dr\"", ".globl _My_Array", "_My_Array:", ".globl _My_Array_length",

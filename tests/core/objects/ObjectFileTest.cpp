@@ -94,6 +94,19 @@ TEST(ObjectFile, LikeTakesTheTargetFromAnObjectsHead) {
       {"Mach-O arm64", Head({{0, {0xCF, 0xFA, 0xED, 0xFE, 0x0C, 0, 0, 1}}}, 32), "like:x.o (mach-o-arm64)",
        ObjectTarget::Format::MachO, true, false, 0x0100000C, 0, 8, true},
   };
+  // Mach-O's build version, from its own command or from the older ones
+  // that say an OS's minimum (iOS 11 here: platform 2).
+  const auto macho = [](std::vector<std::uint8_t> command) {
+    std::vector<std::uint8_t> head = Head({{0, {0xCF, 0xFA, 0xED, 0xFE, 0x0C, 0, 0, 1}}, {16, {1}}}, 32);
+    head.insert(head.end(), command.begin(), command.end());
+    return ObjectTargetLike(head, "x.o");
+  };
+  const ObjectTarget built = macho({0x32, 0, 0, 0, 24, 0, 0, 0, 1, 0, 0, 0, 0, 0, 13, 0, 0, 0, 14, 0, 0, 0, 0, 0});
+  EXPECT_EQ(std::vector<std::uint32_t>({built.platform, built.minOs, built.sdk}),
+            std::vector<std::uint32_t>({1, 0x000D0000, 0x000E0000}));
+  const ObjectTarget ios = macho({0x25, 0, 0, 0, 16, 0, 0, 0, 0, 0, 11, 0, 0, 0, 12, 0});
+  EXPECT_EQ(std::vector<std::uint32_t>({ios.platform, ios.minOs, ios.sdk}),
+            std::vector<std::uint32_t>({2, 0x000B0000, 0x000C0000}));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const ObjectTarget like = ObjectTargetLike(c.head, "x.o");
@@ -115,6 +128,10 @@ TEST(ObjectFile, LikeRefusesWhatIsNoObjectNamingTheFile) {
       {Head({{0, {0x7F, 'E', 'L', 'F', 2, 1, 1}}}, 40), "its ELF header is cut short"},
       {Head({{0, {0x7F, 'E', 'L', 'F', 3, 1, 1}}}, 64), "its ELF class is 3"},
       {Head({{0, {0xCE, 0xFA, 0xED, 0xFE}}}, 28), "32-bit Mach-O is not written"},
+      {{'B', 'C', 0xC0, 0xDE, 0x35, 0x14}, "it is LLVM bitcode (link-time optimisation); compile it with -fno-lto"},
+      {{0x4C, 0x01}, "it begins as no ELF, COFF or 64-bit Mach-O object"},
+      {Head({{0, {0x64, 0x86}}, {16, {0xF0}}}, 64), "it begins as no ELF, COFF or 64-bit Mach-O object"},
+      {{0x7F, 'E', 'L', 'F', 3, 1}, "its ELF class is 3"},
   };
   for (const auto& [head, why] : cases) {
     try {
@@ -123,6 +140,21 @@ TEST(ObjectFile, LikeRefusesWhatIsNoObjectNamingTheFile) {
     } catch (const ConversionError& e) {
       EXPECT_EQ(e.Message(), "cc.o is no object file to take the target from: " + why);
     }
+  }
+}
+
+// x86-64's ABI aligns an array of 16 bytes or more to 16, whatever -align:
+// asks below it; other machines take what is asked.
+TEST(ObjectFile, AnArrayTakesTheAbisAlignmentOnX8664) {
+  for (const ObjectTarget& target : ObjectTargets()) {
+    SCOPED_TRACE(target.name);
+    const bool x8664 = target.name.find("x86-64") != std::string::npos;
+    EXPECT_EQ(AbiArrayAlignment(target, 16), x8664 ? 16u : 1u);
+    EXPECT_EQ(AbiArrayAlignment(target, 15), 1u);
+    ObjectContents contents = Array(16);
+    contents.constants.clear();
+    contents.align = 2;
+    EXPECT_EQ(PlanConstants(target, contents, "").arrayAlign, x8664 ? 16u : 2u);
   }
 }
 
