@@ -192,6 +192,7 @@ refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE ta
 refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin FORMAT bin@zz)' "not bin@zz"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm STATIC)' "STATIC takes FORM literal or braces"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM object STATIC)' "STATIC takes FORM literal or braces; an object"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM object TYPE uint16_t)' "FORM object defines bytes"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm LITERAL)' "LITERAL is FORM literal"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A MERGE a.bin)' "MERGE takes <format>[@<address>],<file>"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FILL 0)' "FILL is for record files"
@@ -250,6 +251,35 @@ for app in a/app_a b/app_b app_f app_o; do "$dir/sib-build/$app" || { echo "$app
 [ -f "$dir/sib-build/a/tabulatrix/app_a/Tab.s" ] && [ -f "$dir/sib-build/tabulatrix/app_f/Tab.c" ] &&
   [ -f "$dir/sib-build/tabulatrix/app_o/Tab.o" ] ||
   { echo "the sibling directories or the function call took another form" >&2; exit 1; }
+
+# The array made in a subdirectory for a target the parent directory
+# defined, in both forms that need no language of their own; and, in a
+# project of C and C++, the object form's unit compiled as the target's C++
+# with its C++-only options under -Werror.
+mkdir -p "$dir/parent/sub"
+printf '\001\002' > "$dir/parent/data.bin"
+cat > "$dir/parent/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(Parent C CXX)
+find_package(Tabulatrix CONFIG REQUIRED)
+add_executable(app_obj main.c)
+add_executable(app_braces main.c)
+add_executable(app_cxx main.cpp)
+target_compile_options(app_cxx PRIVATE -Werror -fno-rtti -Wold-style-cast -std=c++20)
+add_subdirectory(sub)
+tabulatrix_add_array(app_cxx INPUT data.bin NAME Tab FORM object)
+CMAKE
+printf 'tabulatrix_add_array(app_obj INPUT ../data.bin NAME Tab FORM object)\ntabulatrix_add_array(app_braces INPUT ../data.bin NAME Tab FORM braces)\n' \
+  > "$dir/parent/sub/CMakeLists.txt"
+printf '#include "Tab.h"\nint main(void) { return Tab[0] + Tab[1] == 3 && Tab_length == 2 ? 0 : 1; }\n' > "$dir/parent/main.c"
+cp "$dir/parent/main.c" "$dir/parent/main.cpp"
+for gen in Ninja "Unix Makefiles"; do
+  command -v ninja > /dev/null || [ "$gen" != Ninja ] || continue
+  rm -rf "$dir/parent-build"
+  cmake -S "$dir/parent" -B "$dir/parent-build" -G "$gen" -DTabulatrix_DIR="$package_dir" > /dev/null
+  if ! log=$(cmake --build "$dir/parent-build" 2>&1); then echo "a target of the parent directory, $gen: $log" >&2; exit 1; fi
+  for app in app_obj app_braces app_cxx; do "$dir/parent-build/$app" || { echo "$app ($gen) read other bytes" >&2; exit 1; }; done
+done
 
 # FORM literal where C is not enabled: refused, naming FORM asm.
 mkdir "$dir/cxx-literal"
