@@ -396,6 +396,20 @@ class Form1Test : public QObject {
     Harness write({"-file:" + hex.toStdString(), "-input:ihex", "-write:ihex", "-mhx2c"});
     write.Start();
     QCOMPARE(write.errors, QStringList{"-write: does not apply to -mhx2c: it is for -mhx2bin."});
+
+    // C's object form: one log line, the object stored; the button again
+    // without the Overwrite box is refused, the object kept.
+    const QString object = Path("six.o");
+    Harness obj({"-file:" + Path("six.bin").toStdString(), "-out:" + object.toStdString(), "-obj:elf32-littlearm",
+                 "-array:Six", "-bin2c"});
+    obj.Start();
+    QCOMPARE(obj.errors, QStringList{});
+    QCOMPARE(LogLines(obj.form), QStringList{"elf32-littlearm object: Six, 6 bytes"});
+    const std::string stored = ReadBytes(object);
+    QCOMPARE(QByteArray::fromStdString(stored.substr(0, 4)), QByteArray("\x7f" "ELF"));
+    QTest::mouseClick(obj.form.Button_Bin2c, Qt::LeftButton);
+    QCOMPARE(obj.errors, QStringList{"The file exists, and this output cannot be appended to it; -overwrite replaces it."});
+    QCOMPARE(ReadBytes(object), stored);
   }
 
   void startupRunsOnce() {
