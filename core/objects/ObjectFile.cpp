@@ -81,8 +81,8 @@ ObjectTarget ObjectTargetLike(std::span<const std::uint8_t> head, const std::str
     like.format = F::Elf;
     like.is64 = head[4] == 2;
     like.bigEndian = head[5] == 2;
-    like.osabi = head[7];
     if (head.size() < (like.is64 ? 64u : 52u)) throw none("its ELF header is cut short");
+    like.osabi = head[7];
     like.machine = static_cast<std::uint32_t>(Field(head, 18, 2, like.bigEndian));
     like.flags = static_cast<std::uint32_t>(Field(head, like.is64 ? 48 : 36, 4, like.bigEndian));
     like.longBytes = like.is64 ? 8 : 4;

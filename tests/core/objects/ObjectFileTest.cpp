@@ -132,6 +132,7 @@ TEST(ObjectFile, LikeRefusesWhatIsNoObjectNamingTheFile) {
       {{0x4C, 0x01}, "it begins as no ELF, COFF or 64-bit Mach-O object"},
       {Head({{0, {0x64, 0x86}}, {16, {0xF0}}}, 64), "it begins as no ELF, COFF or 64-bit Mach-O object"},
       {{0x7F, 'E', 'L', 'F', 3, 1}, "its ELF class is 3"},
+      {{0x7F, 'E', 'L', 'F', 1, 1}, "its ELF header is cut short"},
   };
   for (const auto& [head, why] : cases) {
     try {
