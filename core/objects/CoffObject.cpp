@@ -1,4 +1,3 @@
-#include "base/Errors.h"
 #include "objects/ObjectFile.h"
 
 // COFF object, as MSVC's and MinGW-w64's linkers take it: .rdata sections
@@ -23,13 +22,10 @@ struct Section {
 }  // namespace
 
 ObjectLayout LayOutCoff(const ObjectTarget& target, const ObjectContents& contents) {
-  const ConstantsPlan plan = PlanConstants(target, contents, kReadOnly);
-  if (plan.arrayAlign > kMostAlign)
-    throw ConversionError(target.name + " aligns to " + std::to_string(kMostAlign) + " bytes at most, not " +
-                          std::to_string(plan.arrayAlign));
+  const ConstantsPlan plan = PlanConstants(target, contents, kReadOnly, kMostAlign);
   std::vector<Section> sections;
-  sections.push_back({contents.section.empty() ? std::string(kReadOnly) : contents.section,
-                      contents.size + (plan.separate ? 0 : plan.pad + plan.bytes.size()), 0, plan.arrayAlign});
+  sections.push_back({contents.section.empty() ? std::string(kReadOnly) : contents.section, plan.arraySection, 0,
+                      plan.arrayAlign});
   if (plan.separate && !plan.bytes.empty())
     sections.push_back({std::string(kReadOnly), plan.bytes.size(), 0, target.longBytes});
   const bool feat = target.machine == 0x14C;  // i386: @feat.00 says SafeSEH

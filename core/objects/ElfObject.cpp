@@ -41,7 +41,7 @@ ObjectLayout LayOutElf(const ObjectTarget& target, const ObjectContents& content
   array.type = kProgbits;
   array.flags = kAlloc;
   array.offset = dataAt;
-  array.size = contents.size + (plan.separate ? 0 : plan.pad + plan.bytes.size());
+  array.size = plan.arraySection;
   array.align = plan.arrayAlign;
   sections.push_back(array);
   const std::uint32_t arrayIndex = 1;

@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "base/Errors.h"
 #include "objects/ObjectFile.h"
 
 // 64-bit Mach-O object: one segment of every section (as objects have it),
@@ -33,13 +32,10 @@ Section Named(std::string_view both) {
 }  // namespace
 
 ObjectLayout LayOutMachO(const ObjectTarget& target, const ObjectContents& contents) {
-  const ConstantsPlan plan = PlanConstants(target, contents, kReadOnly);
-  if (plan.arrayAlign > kMostAlign)
-    throw ConversionError(target.name + " aligns to " + std::to_string(kMostAlign) + " bytes at most, not " +
-                          std::to_string(plan.arrayAlign));
+  const ConstantsPlan plan = PlanConstants(target, contents, kReadOnly, kMostAlign);
   std::vector<Section> sections;
   Section array = Named(contents.section.empty() ? kReadOnly : std::string_view(contents.section));
-  array.size = contents.size + (plan.separate ? 0 : plan.pad + plan.bytes.size());
+  array.size = plan.arraySection;
   array.align = plan.arrayAlign;
   sections.push_back(array);
   if (plan.separate && !plan.bytes.empty()) {

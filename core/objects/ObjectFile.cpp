@@ -149,9 +149,14 @@ std::uint32_t AbiArrayAlignment(const ObjectTarget& target, std::uint64_t size) 
   return x8664 && size >= 16 ? 16 : 1;
 }
 
-ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& contents, std::string_view standardSection) {
+ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& contents, std::string_view standardSection,
+                            std::uint32_t mostAlign) {
   ConstantsPlan plan;
   plan.arrayAlign = std::max({contents.align, AbiArrayAlignment(target, contents.size), std::uint32_t{1}});
+  if (mostAlign && plan.arrayAlign > mostAlign)
+    throw ConversionError(target.name + " aligns to " + std::to_string(mostAlign) + " bytes at most, not " +
+                          std::to_string(plan.arrayAlign));
+  plan.arraySection = contents.size;
   if (contents.constants.empty()) return plan;
   for (const auto& constant : contents.constants) plan.bytes += ConstantBytes(target, constant.second);
   plan.separate = !contents.section.empty() && contents.section != standardSection;
@@ -160,6 +165,7 @@ ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& co
   plan.arrayAlign = std::max<std::uint32_t>(plan.arrayAlign, target.longBytes);
   plan.pad = (width - contents.size % width) % width;
   plan.at = contents.size + plan.pad;
+  plan.arraySection = plan.at + plan.bytes.size();
   return plan;
 }
 

@@ -94,12 +94,15 @@ struct ConstantsPlan {
   std::uint64_t pad = 0;         // zeros after the array, before the constants
   std::uint64_t at = 0;          // the first constant's offset in its section
   std::string bytes;             // the constants
+  std::uint64_t arraySection = 0;  // the size of the array's section
 };
 // The least alignment the target's ABI gives an array of `size` bytes:
 // x86-64's is 16 from 16 bytes on, and compilers read such an array, declared
 // with its size, with aligned vector loads.
 std::uint32_t AbiArrayAlignment(const ObjectTarget& target, std::uint64_t size);
-ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& contents, std::string_view standardSection);
+// Throws ConversionError for an alignment past `mostAlign` (0: none).
+ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& contents, std::string_view standardSection,
+                            std::uint32_t mostAlign = 0);
 
 // Little- or big-endian fields appended to a string.
 class FieldWriter {
