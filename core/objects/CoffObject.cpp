@@ -36,13 +36,11 @@ ObjectLayout LayOutCoff(const ObjectTarget& target, const ObjectContents& conten
   sections[0].offset = dataAt;
 
   ObjectLayout out;
-  FieldWriter tail(out.tail, false);
-  const std::uint64_t tailAt = dataAt + contents.size;
-  auto offset = [&] { return tailAt + tail.Size(); };
-  const std::uint64_t constantsAt = WriteConstants(tail, tailAt, plan, target.longBytes);
+  FieldWriter tail(out.tail, false, dataAt + contents.size);
+  const std::uint64_t constantsAt = WriteConstants(tail, plan, target.longBytes);
   if (sections.size() > 1) sections[1].offset = constantsAt;
-  while (offset() % 4 != 0) tail.U8(0);
-  const std::uint64_t symbolsAt = offset();
+  tail.PadTo(4);
+  const std::uint64_t symbolsAt = tail.Offset();
   std::uint32_t symbolCount = 0;
   auto name = [&](std::string_view text) {
     if (text.size() <= 8) {

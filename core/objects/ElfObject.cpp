@@ -48,13 +48,8 @@ ObjectLayout LayOutElf(const ObjectTarget& target, const ObjectContents& content
   std::uint32_t constantsIndex = arrayIndex;
 
   ObjectLayout out;
-  FieldWriter tail(out.tail, target.bigEndian);
-  std::uint64_t at = dataAt + contents.size;  // the file offset the tail starts at
-  auto offset = [&] { return at + tail.Size(); };
-  auto alignTail = [&](std::uint64_t multiple) {
-    while (offset() % multiple != 0) tail.U8(0);
-  };
-  const std::uint64_t constantsAt = WriteConstants(tail, at, plan, target.longBytes);
+  FieldWriter tail(out.tail, target.bigEndian, dataAt + contents.size);
+  const std::uint64_t constantsAt = WriteConstants(tail, plan, target.longBytes);
   if (plan.separate && !plan.bytes.empty()) {
     Section constants;
     constants.name = names.Add(kReadOnly);
@@ -69,17 +64,17 @@ ObjectLayout LayOutElf(const ObjectTarget& target, const ObjectContents& content
   Section stack;
   stack.name = names.Add(".note.GNU-stack");
   stack.type = kProgbits;
-  stack.offset = offset();
+  stack.offset = tail.Offset();
   stack.align = 1;
   sections.push_back(stack);
 
   // The symbols: the null one, then every one global.
   StringTable symbolNames{std::string(1, '\0')};
-  alignTail(word);
+  tail.PadTo(word);
   Section symtab;
   symtab.name = names.Add(".symtab");
   symtab.type = kSymtab;
-  symtab.offset = offset();
+  symtab.offset = tail.Offset();
   symtab.align = word;
   symtab.entry = wide ? 24 : 16;
   symtab.info = 1;  // the first global
@@ -105,32 +100,29 @@ ObjectLayout LayOutElf(const ObjectTarget& target, const ObjectContents& content
   for (std::size_t i = 0; i < contents.constants.size(); ++i)
     symbol(symbolNames.Add(contents.constants[i].first), plan.at + i * target.longBytes, target.longBytes,
            constantsIndex);
-  symtab.size = offset() - symtab.offset;
+  symtab.size = tail.Offset() - symtab.offset;
   const auto symtabIndex = static_cast<std::uint32_t>(sections.size());
   symtab.link = symtabIndex + 1;
   sections.push_back(symtab);
 
-  Section strtab;
-  strtab.name = names.Add(".strtab");
-  strtab.type = kStrtab;
-  strtab.offset = offset();
-  strtab.size = symbolNames.Text().size();
-  strtab.align = 1;
-  tail.Text(symbolNames.Text());
-  sections.push_back(strtab);
-
-  Section shstrtab;
-  shstrtab.name = names.Add(".shstrtab");
-  shstrtab.type = kStrtab;
-  shstrtab.offset = offset();
-  shstrtab.size = names.Text().size();
-  shstrtab.align = 1;
-  tail.Text(names.Text());
+  // A string table's section, its text placed in the tail; named first, so
+  // that the section names' own table holds its name.
+  auto strings = [&](std::string_view name, const StringTable& table) {
+    Section section;
+    section.name = names.Add(name);
+    section.type = kStrtab;
+    section.offset = tail.Offset();
+    section.size = table.Text().size();
+    section.align = 1;
+    tail.Text(table.Text());
+    sections.push_back(section);
+  };
+  strings(".strtab", symbolNames);
   const auto shstrtabIndex = static_cast<std::uint32_t>(sections.size());
-  sections.push_back(shstrtab);
+  strings(".shstrtab", names);
 
-  alignTail(word);
-  const std::uint64_t headersAt = offset();
+  tail.PadTo(word);
+  const std::uint64_t headersAt = tail.Offset();
   for (const Section& s : sections) {
     tail.U32(s.name);
     tail.U32(s.type);

@@ -50,14 +50,12 @@ ObjectLayout LayOutMachO(const ObjectTarget& target, const ObjectContents& conte
   sections[0].offset = dataAt;
 
   ObjectLayout out;
-  FieldWriter tail(out.tail, false);
-  const std::uint64_t tailAt = dataAt + contents.size;
-  auto offset = [&] { return tailAt + tail.Size(); };
+  FieldWriter tail(out.tail, false, dataAt + contents.size);
   // The segment starts at the file's dataAt, aligned past any section's
   // need, so the constants' file offset is their address's.
-  const std::uint64_t constantsAt = WriteConstants(tail, tailAt, plan, target.longBytes);
+  const std::uint64_t constantsAt = WriteConstants(tail, plan, target.longBytes);
   if (sections.size() > 1) sections[1].offset = constantsAt;
-  const std::uint64_t dataEnd = offset();
+  const std::uint64_t dataEnd = tail.Offset();
 
   // The symbols, by name.
   struct Symbol {
@@ -71,8 +69,8 @@ ObjectLayout LayOutMachO(const ObjectTarget& target, const ObjectContents& conte
                        sections[plan.separate ? 1 : 0].address + plan.at + i * target.longBytes});
   std::sort(symbols.begin(), symbols.end(), [](const Symbol& a, const Symbol& b) { return a.name < b.name; });
   StringTable strings{std::string(1, '\0')};
-  while (offset() % 8 != 0) tail.U8(0);
-  const std::uint64_t symbolsAt = offset();
+  tail.PadTo(8);
+  const std::uint64_t symbolsAt = tail.Offset();
   for (const Symbol& s : symbols) {
     tail.U32(strings.Add(s.name));
     tail.U8(0x0F);  // N_SECT | N_EXT
@@ -82,7 +80,7 @@ ObjectLayout LayOutMachO(const ObjectTarget& target, const ObjectContents& conte
   }
   std::string names = strings.Text();
   names.resize((names.size() + 7) / 8 * 8, '\0');
-  const std::uint64_t stringsAt = offset();
+  const std::uint64_t stringsAt = tail.Offset();
   tail.Text(names);
 
   FieldWriter head(out.head, false);

@@ -175,15 +175,15 @@ unsigned AlignmentLog2(std::uint32_t align) {
   return n;
 }
 
-std::uint64_t WriteConstants(FieldWriter& tail, std::uint64_t at, const ConstantsPlan& plan, unsigned align) {
+std::uint64_t WriteConstants(FieldWriter& tail, const ConstantsPlan& plan, unsigned align) {
   if (!plan.separate) {
     tail.Zeros(plan.pad);
     tail.Text(plan.bytes);
     return 0;
   }
   if (plan.bytes.empty()) return 0;
-  tail.Zeros((align - (at + tail.Size()) % align) % align);
-  const std::uint64_t start = at + tail.Size();
+  tail.PadTo(align);
+  const std::uint64_t start = tail.Offset();
   tail.Text(plan.bytes);
   return start;
 }
@@ -208,7 +208,7 @@ void FieldWriter::Name(std::string_view text, std::size_t width) {
 }
 
 void FieldWriter::PadTo(std::uint64_t multiple) {
-  if (multiple > 1) out_.resize((out_.size() + multiple - 1) / multiple * multiple, '\0');
+  if (multiple > 1) Zeros((multiple - Offset() % multiple) % multiple);
 }
 
 std::uint32_t StringTable::Add(std::string_view name) {

@@ -104,10 +104,11 @@ std::uint32_t AbiArrayAlignment(const ObjectTarget& target, std::uint64_t size);
 ConstantsPlan PlanConstants(const ObjectTarget& target, const ObjectContents& contents, std::string_view standardSection,
                             std::uint32_t mostAlign = 0);
 
-// Little- or big-endian fields appended to a string.
+// Little- or big-endian fields appended to a string that stands at file
+// offset `at`.
 class FieldWriter {
  public:
-  FieldWriter(std::string& out, bool bigEndian) : out_(out), big_(bigEndian) {}
+  FieldWriter(std::string& out, bool bigEndian, std::uint64_t at = 0) : out_(out), big_(bigEndian), at_(at) {}
   void U8(std::uint64_t v) { Put(v, 1); }
   void U16(std::uint64_t v) { Put(v, 2); }
   void U32(std::uint64_t v) { Put(v, 4); }
@@ -116,13 +117,16 @@ class FieldWriter {
   // A fixed-width name field, NUL-padded.
   void Name(std::string_view text, std::size_t width);
   void Text(std::string_view text) { out_.append(text); }
+  // Zeros up to the next file offset that is a multiple.
   void PadTo(std::uint64_t multiple);
   void Zeros(std::uint64_t n) { out_.append(n, '\0'); }
-  std::size_t Size() const { return out_.size(); }
+  // The file offset of the next byte.
+  std::uint64_t Offset() const { return at_ + out_.size(); }
 
  private:
   std::string& out_;
   bool big_;
+  std::uint64_t at_;
 };
 
 // A string table: names appended once each, NUL-terminated.
@@ -139,11 +143,11 @@ class StringTable {
 // The power of two an alignment is (rounded up).
 unsigned AlignmentLog2(std::uint32_t align);
 
-// The constants where the plan puts them, after the array's bytes, which
-// end at `at` in the file: behind its padding in the array's section, or
-// aligned in their own; returns the file offset of their own section's
-// start (0 where they follow the array).
-std::uint64_t WriteConstants(FieldWriter& tail, std::uint64_t at, const ConstantsPlan& plan, unsigned align);
+// The constants where the plan puts them, in the tail after the array's
+// bytes: behind its padding in the array's section, or aligned in their
+// own; returns the file offset of their own section's start (0 where they
+// follow the array).
+std::uint64_t WriteConstants(FieldWriter& tail, const ConstantsPlan& plan, unsigned align);
 
 // The constant's bytes in the target's order.
 std::string ConstantBytes(const ObjectTarget& target, std::uint64_t value);
