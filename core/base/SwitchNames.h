@@ -20,4 +20,8 @@ inline constexpr std::string_view kOverlap = "-overlap:";
 inline constexpr std::string_view kCrc = "-crc:";
 inline constexpr std::string_view kWrite = "-write:";
 inline constexpr std::string_view kValues = "-values:";
+inline constexpr std::string_view kWord = "-word:";
+inline constexpr std::string_view kPut = "-put:";
+inline constexpr std::string_view kPad = "-pad:";
+inline constexpr std::string_view kSwap = "-swap:";
 }  // namespace switches

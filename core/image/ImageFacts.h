@@ -62,4 +62,15 @@ struct ImageFacts {
     std::optional<std::uint32_t> at;  // where it was written
   };
   std::optional<Checksum> checksum;
+  // The values written into the image after the load (-put:), in order.
+  struct Put {
+    std::string given;  // the switch and its value as typed
+    std::string kind;   // u32, u16-be, length, text ...
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+    std::string value;  // as the memory map shows it
+  };
+  std::vector<Put> puts;
+  std::uint32_t pad = 0;  // the unit the runs were widened to; 0: none
+  unsigned swap = 0;      // the group whose bytes were swapped; 0: none
 };

@@ -50,6 +50,10 @@ void Render(const RenderInput& in, TextLines& out) {
   IndentedLines add{out, indent};
   const std::size_t n = in.bytes.size();
   const std::string& name = in.name;
+  const WordShape& words = in.words;
+  if (words.Wide() && options.literal)
+    throw ConversionError(std::string(switches::kLiteral) + " does not apply with " + std::string(switches::kWord) +
+                          ": a string holds bytes");
   // An empty array cannot be a string: it keeps the braces.
   const bool literal = options.literal && n > 0;
   if (!options.asmTarget.empty()) {
@@ -64,11 +68,14 @@ void Render(const RenderInput& in, TextLines& out) {
     RenderAsm(*FindAsmTarget(options.asmTarget), in, out);
     return;
   }
-  const std::string type = options.type.empty() ? std::string(kCLanguage.defaultType) : options.type;
+  // A word's type is the user's to choose; its width is then their promise.
+  const std::string type = !options.type.empty() ? options.type
+                           : words.Wide()        ? "uint" + std::to_string(words.Bits()) + "_t"
+                                                 : std::string(kCLanguage.defaultType);
   if (options.literal && !IsCharacterType(type))
     throw ConversionError(std::string(switches::kLiteral) + " needs a character type such as uint8_t; '" + type +
                           "' is none");
-  if (!literal && MayBeSigned(type))
+  if (!literal && !words.Wide() && MayBeSigned(type))
     throw ConversionError(std::string(switches::kType) + type +
                           " may not hold the values 0x80 to 0xFF of a brace list; use " + std::string(switches::kLiteral));
   if (IsStdintName(type)) add("#include <stdint.h>");
@@ -95,16 +102,20 @@ void Render(const RenderInput& in, TextLines& out) {
     add("#endif");
     add("#endif");
   }
+  const std::size_t elements = n / words.bytes;
   const std::string header =
-      std::string(options.isStatic ? "static " : "") + "const " + type + " " + name + "[" + std::to_string(n) + "] =";
+      std::string(options.isStatic ? "static " : "") + "const " + type + " " + name + "[" + std::to_string(elements) + "] =";
   std::size_t per = in.perLine;
   if (literal && (per == 0 || per > kMostPerPiece)) per = kMostPerPiece;
   add.Flush();
-  out.AddListing(
-      Listing::ArrayWithHeader(literal ? ArrayStyle::CLiteral() : ArrayStyle::C(), in.bytes.View(), header, indent, per),
-      n);
+  if (words.Wide())
+    AddWordArray(in, {words, "0x", ", ", "", ",", ""}, {header, "{"}, {"};"}, per, out);
+  else
+    out.AddListing(
+        Listing::ArrayWithHeader(literal ? ArrayStyle::CLiteral() : ArrayStyle::C(), in.bytes.View(), header, indent, per),
+        n);
   if (literal) ForGnu(add, {"#pragma GCC diagnostic pop"});
-  if (options.length) Constant(add, options, name + "_length", std::to_string(n) + "UL");
+  if (options.length) Constant(add, options, name + "_length", std::to_string(elements) + "UL");
   if (options.address) Constant(add, options, name + "_address", HexText(in.facts.address, 8) + "UL");
   if (const auto& sum = in.facts.checksum)
     Constant(add, options, name + "_crc", HexText(sum->value, static_cast<int>(2 * sum->bytes)) + "UL");

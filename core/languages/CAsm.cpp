@@ -53,7 +53,8 @@ void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
   const std::string asmSwitch = std::string(switches::kAsm) + std::string(target.name);
   if (!IsCIdentifier(in.name))
     throw ConversionError("'" + in.name + "' is no C identifier; " + asmSwitch + " defines a symbol of the array's name");
-  if (!options.type.empty() && !IsCharacterType(options.type))
+  const WordShape& words = in.words;
+  if (!words.Wide() && !options.type.empty() && !IsCharacterType(options.type))
     throw ConversionError(asmSwitch + " defines bytes: " + std::string(switches::kType) + " takes a character type such as uint8_t, not " +
                           options.type);
   // Its directive takes no quotes.
@@ -73,12 +74,18 @@ void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
     if (elf) add(".size " + prefix + name + ", . - " + prefix + name);
   };
   add(Section(target, options.section));
-  object(in.name, std::max<std::size_t>(options.align, in.bytes.size() >= 16 ? target.arrayAlign : 1));
+  object(in.name, std::max<std::size_t>({options.align, in.bytes.size() >= 16 ? target.arrayAlign : 1, words.bytes}));
   std::size_t per = in.perLine;
   if (per == 0 || per > kMostPerPiece) per = kMostPerPiece;
   add.Flush();
-  out.AddListing(Listing::ArrayWithHeader(ArrayStyle::AsmAscii(), in.bytes.View(), prefix + in.name + ":", in.indent, per),
-                 in.bytes.size());
+  if (words.Wide()) {
+    // Words as numbers: the assembler lays each out in the target's order.
+    static const char* const kDirectives[] = {"", ".2byte ", "", ".4byte ", "", "", "", ".8byte "};
+    AddWordArray(in, {words, "0x", ", ", kDirectives[words.bytes - 1], "", ""}, {prefix + in.name + ":"}, {}, per, out);
+  } else {
+    out.AddListing(Listing::ArrayWithHeader(ArrayStyle::AsmAscii(), in.bytes.View(), prefix + in.name + ":", in.indent, per),
+                   in.bytes.size());
+  }
   size(in.name);
   // The constants, each an object of the ABI's unsigned long, in the
   // target's read-only data; the assembler sets their byte order.
@@ -92,7 +99,7 @@ void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
     add(word + std::to_string(value));
     size(name);
   };
-  if (options.length) constant(in.name + "_length", in.bytes.size());
+  if (options.length) constant(in.name + "_length", in.bytes.size() / words.bytes);
   if (options.address) constant(in.name + "_address", in.facts.address);
   if (const auto& sum = in.facts.checksum) constant(in.name + "_crc", sum->value);
   // Without it the linker takes the object to need an executable stack.

@@ -11,8 +11,10 @@
 
 #include "image/Bytes.h"
 #include "image/ImageFacts.h"
+#include "image/Words.h"
 #include "listing/ArrayStyle.h"
 #include "listing/TextLines.h"
+#include "listing/WordText.h"
 #include "objects/ObjectFile.h"
 
 // The declaration switches a language may take, as bits of Language::takes.
@@ -52,6 +54,7 @@ struct RenderInput {
   const std::string& name;
   const DeclarationOptions& options;
   const std::string& outputFile;  // where an image writer's file goes
+  WordShape words{};  // -word:'s; one byte a word without it
 };
 
 // An output language: the array text a command makes of the image. Without
@@ -81,6 +84,12 @@ bool IsCharacterType(const std::string& text);
 // Mach-O names a segment and a section of at most 16 characters each: a
 // -section: that is none is refused, in the words of `form`.
 void CheckMachOSection(const std::string& form, const std::string& section);
+
+// The image as words of -word:'s width, for an array form's value lines
+// (prefix, separator, line prefix and the two suffixes as the form's own),
+// between `head` and `tail` lines, all indented.
+void AddWordArray(const RenderInput& input, const WordText::Form& form, std::vector<std::string> head,
+                  std::vector<std::string> tail, std::size_t perLine, TextLines& out);
 
 // Lines made of plain text, each with the indent, which is made only as
 // the text is written: Flush puts the lines so far into `out`, in order

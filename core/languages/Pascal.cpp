@@ -13,10 +13,19 @@ void Render(const RenderInput& in, TextLines& out) {
   IndentedLines add{out, indent};
   const std::size_t n = in.bytes.size();
   const std::string& name = in.name;
-  const std::string type = options.type.empty() ? std::string(kPascalLanguage.defaultType) : options.type;
-  const std::string header = name + " : Array[1.." + std::to_string(n) + "] of " + type + " =";
-  out.AddListing(Listing::ArrayWithHeader(ArrayStyle::Pascal(), in.bytes.View(), header, indent, in.perLine), n);
-  if (options.length) add(name + "_length = " + std::to_string(n) + ";");
+  const WordShape& words = in.words;
+  // Pascal's unsigned types of each width.
+  const char* const kWordTypes[] = {"byte", "word", "", "longword", "", "", "", "qword"};
+  const std::string type = !options.type.empty() ? options.type
+                           : words.Wide()        ? std::string(kWordTypes[words.bytes - 1])
+                                                 : std::string(kPascalLanguage.defaultType);
+  const std::size_t elements = n / words.bytes;
+  const std::string header = name + " : Array[1.." + std::to_string(elements) + "] of " + type + " =";
+  if (words.Wide())
+    AddWordArray(in, {words, "$", ", ", "", ",", ""}, {header, "("}, {");"}, in.perLine, out);
+  else
+    out.AddListing(Listing::ArrayWithHeader(ArrayStyle::Pascal(), in.bytes.View(), header, indent, in.perLine), n);
+  if (options.length) add(name + "_length = " + std::to_string(elements) + ";");
   if (options.address) add(name + "_address = " + HexText(in.facts.address, 8, "$") + ";");
   if (const auto& sum = in.facts.checksum) add(name + "_crc = " + HexText(sum->value, static_cast<int>(2 * sum->bytes), "$") + ";");
   add.Flush();

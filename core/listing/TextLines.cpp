@@ -68,8 +68,9 @@ void TextLines::Add(std::string_view line) {
   longest_ = std::max(longest_, line.size());
 }
 
-void TextLines::AddListing(Listing listing, std::size_t inputBytes) {
-  const std::uint64_t bytes = listing.TextBytes(0, listing.Count(), 2);
+namespace {
+
+void EnsureTextFits(std::uint64_t bytes, std::size_t inputBytes) {
   try {
     EnsureResultFits(bytes, inputBytes);
   } catch (const OutOfMemoryError&) {
@@ -77,10 +78,21 @@ void TextLines::AddListing(Listing listing, std::size_t inputBytes) {
                                    " bytes with this indent and count of values a line, more than half of the memory "
                                    "still free");
   }
+}
+
+}  // namespace
+
+void TextLines::AddListing(Listing listing, std::size_t inputBytes) {
+  EnsureTextFits(listing.TextBytes(0, listing.Count(), 2), inputBytes);
   const std::size_t n = listing.Count();
   longest_ = std::max(longest_, listing.Longest());
   listings_.push_back(std::move(listing));
   segments_.Open({static_cast<int>(listings_.size() - 1), 0}, n);
+}
+
+void TextLines::AddSource(std::shared_ptr<const LineSource> source, std::size_t inputBytes) {
+  EnsureTextFits(source->TextBytes(0, source->Count(), 2), inputBytes);
+  AddSource(std::move(source));
 }
 
 void TextLines::AddSource(std::shared_ptr<const LineSource> source) {

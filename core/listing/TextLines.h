@@ -41,6 +41,8 @@ class TextLines {
   void AddListing(Listing listing, std::size_t inputBytes);
   // Lines a writer makes on demand; all ASCII.
   void AddSource(std::shared_ptr<const LineSource> source);
+  // The same, refused as AddListing refuses a text of absurd size.
+  void AddSource(std::shared_ptr<const LineSource> source, std::size_t inputBytes);
 
   // Bytes of lines [first, end) with a line end of that size after each.
   std::uint64_t TextBytes(std::size_t lineEnd, std::size_t first = 0, std::size_t end = SIZE_MAX) const;

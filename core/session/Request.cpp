@@ -256,4 +256,128 @@ DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
   return options;
 }
 
+namespace {
+
+// A value of up to 64 bits by the integer rule's forms: decimal digits, or
+// "$", "x", "0x" and up to sixteen hexadecimal digits.
+bool ParseValue(std::string_view text, std::uint64_t& value) {
+  text = TrimBlanks(text);
+  unsigned base = 10;
+  for (std::string_view prefix : {"0x", "0X", "$", "x", "X"})
+    if (text.starts_with(prefix)) {
+      text.remove_prefix(prefix.size());
+      base = 16;
+      break;
+    }
+  if (text.empty()) return false;
+  value = 0;
+  for (char c : text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+    else return false;
+    if (value > (UINT64_MAX - digit) / base) return false;
+    value = value * base + digit;
+  }
+  return true;
+}
+
+const std::string kPutForms = "u8=, u16=, u32=, u64= (-be after the width), length[:FIRST,LAST] or text=";
+
+PutRequest Put(const std::string& text) {
+  PutRequest put;
+  put.given = std::string(switches::kPut) + text;
+  const std::size_t at = text.rfind('@');
+  if (at == std::string::npos)
+    throw ConversionError("'" + text + "' names no address; " + std::string(switches::kPut) + " takes WHAT@ADDRESS, WHAT " +
+                          kPutForms);
+  put.at = Address(text.substr(at + 1), switches::kPut);
+  const std::string what = text.substr(0, at);
+  const std::size_t equals = what.find('=');
+  const std::string head = LowerAscii(std::string(TrimBlanks(std::string_view(what).substr(0, std::min(equals, what.find(':'))))));
+  auto bad = [&] {
+    return ConversionError("'" + what + "' is nothing to put; " + std::string(switches::kPut) + " takes " + kPutForms);
+  };
+  if (head == "text" && equals != std::string::npos) {
+    put.kind = PutRequest::Kind::Text;
+    put.text = what.substr(equals + 1);
+    return put;
+  }
+  std::string name = head;
+  if (name.ends_with("-be")) {
+    name.resize(name.size() - 3);
+    put.bigEndian = true;
+  }
+  if (name == "length") {
+    put.kind = PutRequest::Kind::Length;
+    put.bytes = 4;
+    const std::size_t colon = what.find(':');
+    if (equals != std::string::npos) throw bad();
+    if (colon != std::string::npos) {
+      const std::string span = what.substr(colon + 1);
+      const std::size_t comma = span.find(',');
+      if (comma == std::string::npos)
+        throw ConversionError("'" + span + "' is no span; " + std::string(switches::kPut) + "length: takes FIRST,LAST");
+      const AddressRange r{Address(span.substr(0, comma), switches::kPut), Address(span.substr(comma + 1), switches::kPut)};
+      if (r.first > r.last)
+        throw ConversionError(put.given + ": FIRST " + HexText(r.first, 8) + " lies above LAST " + HexText(r.last, 8));
+      put.span = r;
+    }
+    return put;
+  }
+  unsigned bits = 0;
+  for (unsigned b : {8u, 16u, 32u, 64u})
+    if (name == std::string(1, 'u').append(std::to_string(b))) bits = b;
+  if (!bits || equals == std::string::npos || what.find(':') < equals) throw bad();
+  if (bits == 8 && put.bigEndian)
+    throw ConversionError("an 8-bit value has no byte order; " + std::string(switches::kPut) + " takes u8=, not " + head + "=");
+  put.bytes = bits / 8;
+  const std::string number(TrimBlanks(std::string_view(what).substr(equals + 1)));
+  if (!ParseValue(number, put.value))
+    throw ConversionError("'" + number + "' is no value; " + std::string(switches::kPut) + name +
+                          "= takes a number from 0, in decimal or after 0x or $");
+  if (bits < 64 && put.value >> bits)
+    throw ConversionError(put.given + ": " + number + " does not fit " + std::to_string(bits) + " bits");
+  return put;
+}
+
+}  // namespace
+
+ImageStepRequest ParseImageSteps(const SwitchTexts& switches) {
+  ImageStepRequest steps;
+  if (const std::string* text = switches.Get(switches::kPad)) {
+    const std::int32_t pad = ParseInt(*text);
+    if (pad <= 0 || pad > (1 << 28) || (pad & (pad - 1)) != 0)
+      throw ConversionError(std::string(switches::kPad) + " takes a power of two from 1 to 268435456, not " + *text);
+    steps.pad = static_cast<std::uint32_t>(pad);
+  }
+  for (const std::string& text : switches.All(switches::kPut)) steps.puts.push_back(Put(text));
+  if (const std::string* text = switches.Get(switches::kSwap)) {
+    const std::string value(TrimBlanks(*text));
+    if (value != "2" && value != "4" && value != "8")
+      throw ConversionError("'" + *text + "' is no group; " + std::string(switches::kSwap) + " takes 2, 4 or 8");
+    steps.swap = static_cast<unsigned>(value[0] - '0');
+  }
+  return steps;
+}
+
+WordShape ParseWords(const SwitchTexts& switches) {
+  WordShape words;
+  const std::string* text = switches.Get(switches::kWord);
+  if (!text) return words;
+  const std::string value = LowerAscii(*text);
+  const std::size_t comma = value.find(',');
+  const std::string width(TrimBlanks(std::string_view(value).substr(0, comma)));
+  const std::string order = comma == std::string::npos ? "le" : std::string(TrimBlanks(std::string_view(value).substr(comma + 1)));
+  unsigned bits = 0;
+  for (unsigned b : {8u, 16u, 32u, 64u})
+    if (width == std::to_string(b)) bits = b;
+  if (!bits || (order != "le" && order != "be"))
+    throw ConversionError("'" + *text + "' is no word; " + std::string(switches::kWord) + " takes 16, 32 or 64, then ,le or ,be");
+  words.bytes = bits / 8;
+  words.bigEndian = order == "be";
+  return words;
+}
+
 std::size_t CountOf(int value) { return value > 0 ? static_cast<std::size_t>(value) : 0; }

@@ -6,6 +6,8 @@
 #include "languages/Language.h"
 #include "loaders/Loaders.h"
 #include "records/ImageOptions.h"
+#include "image/Words.h"
+#include "stages/ImageSteps.h"
 #include "stages/Stages.h"
 #include "state/State.h"
 #include "writers/ImageWriter.h"
@@ -28,6 +30,18 @@ std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches);
 
 // The writer -write: names, or `standard` without it.
 const ImageWriter* ParseWriter(const SwitchTexts& switches, const ImageWriter* standard);
+
+// The image steps: -pad:, each -put: in the order given, -swap:.
+struct ImageStepRequest {
+  std::uint32_t pad = 0;  // 0: none
+  std::vector<PutRequest> puts;
+  unsigned swap = 0;      // 0: none
+  bool Any() const { return pad || !puts.empty() || swap; }
+};
+ImageStepRequest ParseImageSteps(const SwitchTexts& switches);
+
+// -word:; bytes without it.
+WordShape ParseWords(const SwitchTexts& switches);
 
 // The declaration switches; any added declaration switch is kept as typed.
 DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches);

@@ -2,11 +2,37 @@
 
 #include "base/Errors.h"
 #include "base/IntParse.h"
+#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "session/Help.h"
 #include "session/Request.h"
 #include "session/SwitchTable.h"
 #include "stages/Stages.h"
+
+namespace {
+
+// Words the image does not fill: the last one filled (arrays, and the
+// memory files without addresses), or each run widened to whole words at
+// whole-word addresses (a memory file with them); said, with the count.
+void FitWords(const Target& target, const WordShape& words, Bytes& bytes, ImageFacts& facts, Diagnostics& notes) {
+  if (!words.Wide()) return;
+  const ImageWriter::Words fit = target.language ? ImageWriter::Words::LastWord : target.writer->words;
+  const std::string fill = " byte" + std::string("s of ") + HexText(facts.fill, 2);
+  if (fit == ImageWriter::Words::LastWord) {
+    if (const std::uint64_t n = FillLastWord(bytes, facts, words.bytes))
+      notes.lines.push_back({std::string(switches::kWord) + std::to_string(words.Bits()) + ": the last word filled with " +
+                                 std::to_string(n) + (n == 1 ? " byte of " + HexText(facts.fill, 2) : fill),
+                             Note::Log::Always});
+  } else if (fit == ImageWriter::Words::Runs) {
+    const std::string what = std::string(switches::kWrite) + std::string(target.writer->name);
+    if (const std::uint64_t n = WidenRuns(bytes, facts, words.bytes, what))
+      notes.lines.push_back({what + ": runs widened to whole " + std::to_string(words.Bits()) + "-bit words with " +
+                                 std::to_string(n) + (n == 1 ? " byte of " + HexText(facts.fill, 2) : fill),
+                             Note::Log::Always});
+  }
+}
+
+}  // namespace
 
 bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   state.OutputLines = std::make_shared<TextLines>();
@@ -15,17 +41,24 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   Target target = command.target;
   LoadRequest load;
   std::optional<ChecksumRequest> checksum;
+  ImageStepRequest steps;
   if (command.source->readsRecords) {
     const ImageOptions records = ParseRecordOptions(state.Switches);
     load = ParseLoadRequest(state.Settings.InputFile, state.Switches, records);
     if (command.WritesImage()) target.writer = ParseWriter(state.Switches, target.writer);
     checksum = ParseChecksum(state.Switches);
-    // A checksum written in must know which bytes the inputs set.
-    load.records.dataRanges = (target.writer && target.writer->readsRanges) || (checksum && checksum->at);
+    steps = ParseImageSteps(state.Switches);
+    // A checksum written in, and the image steps, must know which bytes the
+    // inputs set.
+    load.records.dataRanges = (target.writer && target.writer->readsRanges) || (checksum && checksum->at) || steps.Any();
     if (checksum) checksum->laterWins = load.laterWins;
   } else {
     load.inputs.push_back({state.Settings.InputFile, nullptr, 0});
   }
+  const WordShape words = ParseWords(state.Switches);
+  if (words.Wide() && target.writer && target.writer->words == ImageWriter::Words::None)
+    throw ConversionError(std::string(switches::kWord) + " applies to the arrays and to " + std::string(switches::kWrite) +
+                          "vmem, coe and mif, not to " + std::string(switches::kWrite) + std::string(target.writer->name));
   // The load: a failed one is no result, and the output file keeps what it
   // had.
   Loaded loaded = command.source->load(load);
@@ -33,6 +66,11 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   bool done = loaded.ok;
   RenderRequest request;
   if (done) {
+    if (steps.pad) {
+      WidenRuns(loaded.bytes, loaded.facts, steps.pad, std::string(switches::kPad) + std::to_string(steps.pad));
+      loaded.facts.pad = steps.pad;
+    }
+    for (const PutRequest& put : steps.puts) ApplyPut(loaded.bytes, loaded.facts, put, load.laterWins);
     if (checksum) {
       ApplyChecksum(loaded.bytes, loaded.facts, *checksum);
       // A value not written into the image is reported; the memory map
@@ -41,15 +79,23 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
       if (!sum.at && command.Stores())
         state.Notes.lines.push_back(sum.name + " " + HexText(sum.value, static_cast<int>(2 * sum.bytes)));
     }
+    if (steps.swap) SwapGroups(loaded.bytes, loaded.facts, steps.swap);
+    FitWords(target, words, loaded.bytes, loaded.facts, state.Notes);
     state.ByteImage = std::move(loaded.bytes);
     state.Facts = std::move(loaded.facts);
     request.perLine = CountOf(ParseInt(state.Settings.ValuesPerLine));
     request.indent = CountOf(ParseInt(state.Settings.Spaces));
     request.name = state.ArrayName;
+    request.words = words;
     if (target.language) {
       request.options = ParseDeclarationOptions(state.Switches);
       // C's object form is a file of its own, stored as an image is.
-      if (request.options.object) target = {nullptr, &kObjectWriter};
+      if (request.options.object) {
+        if (words.Wide())
+          throw ConversionError(std::string(switches::kWord) + " does not apply to the " + std::string(switches::kObj) +
+                                " form, which holds the image's bytes; " + std::string(switches::kAsm) + " writes words");
+        target = {nullptr, &kObjectWriter};
+      }
     }
     request.outputFile = state.Settings.OutputFile;
     try {

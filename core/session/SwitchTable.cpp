@@ -89,6 +89,14 @@ const SwitchRow kChecksumSwitch{switches::kCrc, SwitchKind::Value, "alg", "Check
      nullptr, true, 0, kRecordGroup};
 const SwitchRow kWriteSwitch{switches::kWrite, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, WriteHelp,
      nullptr, false, WritesAnImage};
+const SwitchRow kWordSwitch{switches::kWord, SwitchKind::Value, "bits",
+     "Words of 16, 32 or 64 bits[,le|be]: the arrays' elements, vmem/coe/mif's", nullptr, false, 0, kRecordGroup};
+const SwitchRow kPadSwitch{switches::kPad, SwitchKind::Value, "###", "Widen each run of data to ###-byte boundaries, a power of two",
+     nullptr, true, 0, kRecordGroup};
+const SwitchRow kPutSwitch{switches::kPut, SwitchKind::Value, "what@a", "Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",
+     nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
+const SwitchRow kSwapSwitch{switches::kSwap, SwitchKind::Value, "#", "Swap the bytes within each group of 2, 4 or 8 as written",
+     nullptr, true, 0, kRecordGroup};
 const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "C string-literal pieces, compiled far faster (C only)",
      nullptr, false, kLiteral, kDeclarationGroup};
 const SwitchRow kAsmSwitch{switches::kAsm, SwitchKind::Value, "target", "", nullptr, false, kAsm, kDeclarationGroup,
@@ -114,7 +122,7 @@ const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "", "The progra
 namespace {
 
 const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kMergeSwitch,
-    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
+    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kWordSwitch, &kPadSwitch, &kPutSwitch, &kSwapSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
 
 std::vector<SwitchRow>& Extra() {
   static std::vector<SwitchRow> extra;

@@ -59,7 +59,7 @@ struct SwitchRow {
 
 // The added switches, for the code that reads them.
 extern const SwitchRow kInputSwitch, kVerifySwitch, kFillSwitch, kRangeSwitch, kMergeSwitch, kOverlapSwitch,
-    kChecksumSwitch, kWriteSwitch;
+    kChecksumSwitch, kWriteSwitch, kWordSwitch, kPadSwitch, kPutSwitch, kSwapSwitch;
 extern const SwitchRow kLiteralSwitch, kAsmSwitch, kStaticSwitch, kAlignSwitch, kSectionSwitch, kTypeSwitch, kLengthSwitch,
     kAddressSwitch, kObjectSwitch;
 extern const SwitchRow kLongHelpSwitch, kVersionSwitch;

@@ -6,6 +6,7 @@
 #include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "memory/MemoryGuard.h"
+#include "stages/ImageSteps.h"
 #include "store/OutputStore.h"
 
 void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& request) {
@@ -56,14 +57,12 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
     // Written over what an input set it would destroy that data (an
     // application's first word), and the image would still look whole.
     const std::uint64_t last = *request.at + std::uint64_t{row.bytes} - 1;
-    for (const AddressRange& r : facts.data) {
+    for (const AddressRange& r : SetRanges(facts)) {
       if (r.last < *request.at || r.first > last) continue;
       const std::uint32_t hit = std::max(r.first, *request.at);
-      // The input whose byte it is: of several, the latest, which won.
-      std::string owner = "an input";
-      for (const InputAccount& input : facts.inputs)
-        for (const AddressRange& own : input.data)
-          if (own.first <= hit && hit <= own.last) owner = input.name;
+      // Whatever set the byte last: of several inputs the latest, which won,
+      // or a put after them.
+      const std::string owner = OwnerOf(facts, hit);
       throw ConversionError(what + ": the checksum at " + HexText(*request.at, 8) + " would replace bytes " + owner +
                             " sets at " + HexText(hit, 8) + "; " + std::string(switches::kOverlap) +
                             "later lets the checksum win");
@@ -85,7 +84,7 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
 bool Render(const Target& target, const Bytes& bytes, const ImageFacts& facts, const RenderRequest& request,
             TextLines& out) {
   const RenderInput input{bytes, facts, request.indent, request.perLine, request.name, request.options,
-                          request.outputFile};
+                          request.outputFile, request.words};
   if (target.language) {
     target.language->render(input, out);
     return true;
@@ -117,7 +116,7 @@ void Deliver(const Target& target, const TextLines& lines, const Bytes& bytes, c
     OutputStore store(delivery.file, delivery.overwrite, target.writer->appends);
     if (target.writer->write) {
       const RenderInput input{bytes, facts, request.indent, request.perLine, request.name, request.options,
-                              request.outputFile};
+                              request.outputFile, request.words};
       target.writer->write(input, [&store](std::string_view chunk) { store.Write(chunk); });
     }
     else

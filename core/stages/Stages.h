@@ -46,6 +46,7 @@ struct RenderRequest {
   std::string name;
   DeclarationOptions options;
   std::string outputFile;
+  WordShape words;
 };
 
 // Appends the target's lines to `out`; false when it ended with a failure

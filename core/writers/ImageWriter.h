@@ -22,11 +22,19 @@ struct ImageWriter {
   // Whether it reads the ranges the inputs set (ImageFacts::data), which a
   // load keeps only when asked.
   bool readsRanges = false;
+  // Whether it writes words (-word:), and how an image that does not fill
+  // them is made to: the last word filled, or each run widened to whole
+  // words at whole-word addresses.
+  enum class Words { None, LastWord, Runs, Shown };
+  Words words = Words::None;
 };
 
 extern const ImageWriter kBinaryWriter;  // the bytes as they are, gaps filled
 extern const ImageWriter kIhexWriter;    // Intel HEX records
 extern const ImageWriter kSrecWriter;    // Motorola S-records
+extern const ImageWriter kVmemWriter;    // Verilog $readmemh text
+extern const ImageWriter kCoeWriter;     // a Xilinx coefficients file
+extern const ImageWriter kMifWriter;     // an Intel memory initialization file
 extern const ImageWriter kMemoryMapWriter;  // where the data lies, as tab-separated lines
 // C's object form (-obj:): not one of -write:'s, but the array's object file.
 extern const ImageWriter kObjectWriter;

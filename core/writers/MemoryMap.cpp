@@ -45,6 +45,12 @@ void Lines(const RenderInput& in, TextLines& out) {
   }
   gap(end);
   if (!in.bytes.empty()) Row(out, {"image", Hex(first), Hex(end - 1), std::to_string(in.bytes.size())});
+  if (facts.pad) Row(out, {"pad", std::to_string(facts.pad)});
+  for (const ImageFacts::Put& put : facts.puts) Row(out, {"put", put.kind, Hex(put.at), std::to_string(put.size), put.value});
+  if (facts.swap) Row(out, {"swap", std::to_string(facts.swap)});
+  if (in.words.Wide())
+    Row(out, {"words", std::to_string(in.words.Bits()), in.words.bigEndian ? "be" : "le",
+              std::to_string((in.bytes.size() + in.words.bytes - 1) / in.words.bytes)});
   if (facts.start) Row(out, {"start", Hex(*facts.start)});
   if (facts.checksum) {
     Row(out, {facts.checksum->name, HexText(facts.checksum->value, static_cast<int>(2 * facts.checksum->bytes))});
@@ -56,4 +62,4 @@ void Lines(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
-const ImageWriter kMemoryMapWriter{"map", Lines, nullptr, false, false, true};
+const ImageWriter kMemoryMapWriter{"map", Lines, nullptr, false, false, true, ImageWriter::Words::Shown};

@@ -4,7 +4,8 @@
 namespace {
 
 std::vector<const ImageWriter*>& Table() {
-  static std::vector<const ImageWriter*> table{&kBinaryWriter, &kIhexWriter, &kSrecWriter};
+  static std::vector<const ImageWriter*> table{&kBinaryWriter, &kIhexWriter, &kSrecWriter, &kVmemWriter, &kCoeWriter,
+                                                &kMifWriter};
   return table;
 }
 

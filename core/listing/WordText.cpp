@@ -1,0 +1,216 @@
+#include "listing/WordText.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr char kDigits[] = "0123456789ABCDEF";
+constexpr std::string_view kLabelEnd = " : ";
+
+void AppendClamped(std::size_t indent, std::string_view text, std::size_t from, std::size_t to, std::string& out) {
+  to = std::min(to, indent + text.size());
+  if (from >= to) return;
+  if (from < indent) out.append(std::min(to, indent) - from, ' ');
+  if (to > indent) {
+    const std::size_t a = from > indent ? from - indent : 0;
+    out.append(text.substr(a, to - indent - a));
+  }
+}
+
+}  // namespace
+
+WordText::WordText(const Form& form, ImageView image, std::vector<Run> runs, std::size_t indent, std::size_t perLine)
+    : form_(form), image_(std::move(image)), indent_(indent), per_(perLine) {
+  std::uint64_t most = 1;
+  for (const Run& run : runs) most = std::max<std::uint64_t>(most, run.bytes / form_.words.bytes);
+  // 0 words a line: each run's on one.
+  if (per_ == 0) per_ = static_cast<std::size_t>(most);
+  for (Run& run : runs) {
+    Piece piece{std::move(run), runLines_, 0};
+    piece.words = piece.run.bytes / form_.words.bytes;
+    if (piece.words) {
+      anyValues_ = true;
+      lastLine_ = runLines_ + piece.Lines(per_) - 1;
+    }
+    runLines_ += piece.Lines(per_);
+    pieces_.push_back(std::move(piece));
+  }
+}
+
+WordText::Where WordText::Locate(std::size_t i) const {
+  Where w;
+  if (i < head_.size()) {
+    w.text = &head_[i];
+    return w;
+  }
+  i -= head_.size();
+  if (i >= runLines_) {
+    w.text = &tail_[i - runLines_];
+    return w;
+  }
+  auto it = std::upper_bound(pieces_.begin(), pieces_.end(), i,
+                             [](std::size_t line, const Piece& p) { return line < p.firstLine; });
+  const Piece& piece = *(it - 1);
+  std::size_t local = i - piece.firstLine;
+  if (!piece.run.head.empty()) {
+    if (local == 0) {
+      w.text = &piece.run.head;
+      return w;
+    }
+    --local;
+  }
+  w.piece = &piece;
+  w.word = std::uint64_t{local} * per_;
+  w.count = static_cast<std::size_t>(std::min<std::uint64_t>(per_, piece.words - w.word));
+  w.last = anyValues_ && i == lastLine_;
+  return w;
+}
+
+std::size_t WordText::ValueLineLength(std::size_t count, bool last) const {
+  std::size_t n = indent_ + form_.linePrefix.size() + (last ? form_.lastSuffix : form_.moreSuffix).size();
+  if (form_.labelDigits) n += form_.labelDigits + kLabelEnd.size();
+  if (count) n += count * Entry() + (count - 1) * form_.separator.size();
+  return n;
+}
+
+std::size_t WordText::LineLength(std::size_t i) const {
+  const Where w = Locate(i);
+  if (w.text) return indent_ + w.text->size();
+  return ValueLineLength(w.count, w.last);
+}
+
+std::size_t WordText::Longest() const {
+  std::size_t longest = 0;
+  for (const std::string& line : head_) longest = std::max(longest, indent_ + line.size());
+  for (const std::string& line : tail_) longest = std::max(longest, indent_ + line.size());
+  for (const Piece& piece : pieces_) {
+    longest = std::max(longest, indent_ + piece.run.head.size());
+    if (piece.words) longest = std::max(longest, ValueLineLength(std::min<std::uint64_t>(per_, piece.words), false));
+  }
+  if (anyValues_) longest = std::max(longest, ValueLineLength(Locate(head_.size() + lastLine_).count, true));
+  return longest;
+}
+
+char* WordText::PutLabel(char* q, std::uint64_t index) const {
+  for (unsigned k = form_.labelDigits; k-- > 0;) *q++ = kDigits[(index >> (4 * k)) & 15];
+  std::memcpy(q, kLabelEnd.data(), kLabelEnd.size());
+  return q + kLabelEnd.size();
+}
+
+char* WordText::PutWords(char* q, const Piece& piece, std::uint64_t from, std::size_t count, bool separated) const {
+  const unsigned width = form_.words.bytes;
+  const std::uint8_t* p = image_.data() + piece.run.offset + from * width;
+  const std::string_view sep = form_.separator, prefix = form_.prefix;
+  const bool big = form_.words.bigEndian;
+  for (std::size_t v = 0; v < count; ++v, p += width) {
+    if (v > 0 || separated) {
+      std::memcpy(q, sep.data(), sep.size());
+      q += sep.size();
+    }
+    std::memcpy(q, prefix.data(), prefix.size());
+    q += prefix.size();
+    for (unsigned k = 0; k < width; ++k) {
+      const std::uint8_t b = p[big ? k : width - 1 - k];
+      q[0] = kDigits[b >> 4];
+      q[1] = kDigits[b & 15];
+      q += 2;
+    }
+  }
+  return q;
+}
+
+void WordText::AppendPart(std::size_t i, std::size_t from, std::size_t to, std::string& out) const {
+  const Where w = Locate(i);
+  if (w.text) return AppendClamped(indent_, *w.text, from, to, out);
+  to = std::min(to, ValueLineLength(w.count, w.last));
+  if (from >= to) return;
+  if (from < indent_) out.append(std::min(to, indent_) - from, ' ');
+  if (to <= indent_) return;
+  // The line after its indent: the prefix and label, the words, the suffix.
+  std::string lead(form_.linePrefix);
+  if (form_.labelDigits) {
+    lead.resize(lead.size() + form_.labelDigits + kLabelEnd.size());
+    PutLabel(lead.data() + form_.linePrefix.size(), w.piece->run.label + w.word);
+  }
+  const std::size_t a = std::max(from, indent_) - indent_, b = to - indent_;
+  if (a < lead.size()) out.append(std::string_view(lead).substr(a, std::min(b, lead.size()) - a));
+  const std::size_t sep = form_.separator.size(), entry = Entry();
+  const std::size_t valuesEnd = lead.size() + (w.count ? w.count * entry + (w.count - 1) * sep : 0);
+  const std::size_t va = std::max(a, lead.size()) - lead.size();
+  const std::size_t vb = std::min(b, valuesEnd) - std::min(std::min(b, valuesEnd), lead.size());
+  if (va < vb) {
+    // Word v begins at v * (entry + sep) - sep for v > 0, its separator first.
+    auto wordAt = [&](std::size_t offset) { return std::min(w.count - 1, offset < entry ? 0 : 1 + (offset - entry) / (entry + sep)); };
+    const std::size_t v0 = wordAt(va), v1 = wordAt(vb - 1);
+    const std::size_t base = v0 == 0 ? 0 : entry + (v0 - 1) * (entry + sep);
+    std::string values((v1 - v0 + 1) * (entry + sep), '\0');
+    char* q = PutWords(values.data(), *w.piece, w.word + v0, v1 - v0 + 1, v0 > 0);
+    values.resize(static_cast<std::size_t>(q - values.data()));
+    out.append(std::string_view(values).substr(va - base, vb - va));
+  }
+  if (b > valuesEnd) {
+    const std::string_view suffix = w.last ? form_.lastSuffix : form_.moreSuffix;
+    const std::size_t sa = std::max(a, valuesEnd) - valuesEnd;
+    out.append(suffix.substr(sa, b - valuesEnd - sa));
+  }
+}
+
+std::uint64_t WordText::TextBytes(std::size_t first, std::size_t end, std::size_t lineEnd) const {
+  std::uint64_t total = 0;
+  end = std::min(end, Count());
+  for (std::size_t i = first; i < end; ++i) {
+    const Where w = Locate(i);
+    if (w.piece && w.count == per_) {
+      // The full lines of the piece from here on, all but the last at
+      // once: the last may be the text's last value line.
+      const std::uint64_t full = w.piece->words / per_ - w.word / per_;
+      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(full, end - i));
+      if (take > 1) {
+        total += static_cast<std::uint64_t>(take - 1) * (ValueLineLength(per_, false) + lineEnd);
+        i += take - 2;
+        continue;
+      }
+    }
+    total += (w.text ? indent_ + w.text->size() : ValueLineLength(w.count, w.last)) + lineEnd;
+  }
+  return total;
+}
+
+void WordText::Write(std::size_t first, std::size_t end, std::string_view lineEnd, ChunkWriter& out) const {
+  end = std::min(end, Count());
+  const std::size_t small = out.Chunk() / 2;
+  std::string part;
+  for (std::size_t i = first; i < end; ++i) {
+    const Where w = Locate(i);
+    const std::size_t length = w.text ? indent_ + w.text->size() : ValueLineLength(w.count, w.last);
+    if (length + lineEnd.size() > small) {
+      out.Blanks(std::min(indent_, length));
+      for (std::size_t at = indent_; at < length; at += small) {
+        part.clear();
+        AppendPart(i, at, std::min(length, at + small), part);
+        out.Put(part);
+      }
+      out.Put(lineEnd);
+      continue;
+    }
+    char* p = out.Room(length + lineEnd.size());
+    std::memset(p, ' ', indent_);
+    char* q = p + indent_;
+    if (w.text) {
+      std::memcpy(q, w.text->data(), w.text->size());
+      q += w.text->size();
+    } else {
+      std::memcpy(q, form_.linePrefix.data(), form_.linePrefix.size());
+      q += form_.linePrefix.size();
+      if (form_.labelDigits) q = PutLabel(q, w.piece->run.label + w.word);
+      q = PutWords(q, *w.piece, w.word, w.count, false);
+      const std::string_view suffix = w.last ? form_.lastSuffix : form_.moreSuffix;
+      std::memcpy(q, suffix.data(), suffix.size());
+      q += suffix.size();
+    }
+    std::memcpy(q, lineEnd.data(), lineEnd.size());
+    q += lineEnd.size();
+    out.Commit(static_cast<std::size_t>(q - p));
+  }
+}
