@@ -19,7 +19,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmar
 # What the test suite needs beyond the build.
 TEST_PACKAGES=(python3 srecord binutils time valgrind strace clang libclang-rt-14-dev dpkg-dev file desktop-file-utils man-db
   lintian binutils-arm-none-eabi binutils-aarch64-linux-gnu binutils-riscv64-linux-gnu binutils-avr gcc-arm-none-eabi
-  libnewlib-arm-none-eabi llvm lld binutils-mingw-w64-i686)
+  libnewlib-arm-none-eabi llvm lld binutils-mingw-w64-i686 iverilog fp-compiler)
 # The Windows build: the cross compiler, Wine to run its tests, GoogleTest's
 # sources to build it with that compiler.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 libz-mingw-w64-dev wine64 googletest)

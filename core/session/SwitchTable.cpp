@@ -90,7 +90,7 @@ const SwitchRow kChecksumSwitch{switches::kCrc, SwitchKind::Value, "alg", "Check
 const SwitchRow kWriteSwitch{switches::kWrite, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, WriteHelp,
      nullptr, false, WritesAnImage};
 const SwitchRow kWordSwitch{switches::kWord, SwitchKind::Value, "bits",
-     "Words of 16, 32 or 64 bits[,le|be]: the arrays' elements, vmem/coe/mif's", nullptr, false, 0, kRecordGroup};
+     "Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif", nullptr, false, 0, kRecordGroup};
 const SwitchRow kPadSwitch{switches::kPad, SwitchKind::Value, "###", "Widen each run of data to ###-byte boundaries, a power of two",
      nullptr, true, 0, kRecordGroup};
 const SwitchRow kPutSwitch{switches::kPut, SwitchKind::Value, "what@a", "Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",

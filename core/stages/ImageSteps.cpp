@@ -78,6 +78,8 @@ std::string PutRequest::KindName() const {
 }
 
 std::vector<AddressRange> SetRanges(const ImageFacts& facts) {
+  // Only a -pad: makes the data more than what was set.
+  if (!facts.pad) return facts.data;
   std::vector<AddressRange> set;
   for (const InputAccount& input : facts.inputs) set.insert(set.end(), input.data.begin(), input.data.end());
   for (const ImageFacts::Put& put : facts.puts) set.push_back({put.at, put.at + put.size - 1});

@@ -5,19 +5,23 @@
 #                      [FILL n] [RANGE first,last] [VERIFY]
 #                      [MERGE <format>[@<address>],<file> ...]
 #                      [CRC <algorithm>[@<address>][,<first>]]
+#                      [WORD 16|32|64[,le|be]] [PAD n] [SWAP 2|4|8]
+#                      [PUT <what>@<address> ...]
 #                      [OUTPUT_VARIABLE var])
 #
 # tabulatrix_add_image(<name> OUTPUT <file> INPUT <file>
 #                      [FORMAT bin|mhx|srec|ihex[@<address>]]
 #                      [MERGE <format>[@<address>],<file> ...]
 #                      [CRC <algorithm>[@<address>][,<first>]]
-#                      [WRITE bin|ihex|srec] [FILL n] [RANGE first,last]
+#                      [WRITE bin|ihex|srec|vmem|coe|mif] [FILL n] [RANGE first,last]
+#                      [WORD 16|32|64[,le|be]] [PAD n] [SWAP 2|4|8]
+#                      [PUT <what>@<address> ...]
 #                      [VERIFY] [OVERLAP later])
 #
 # Without FORMAT, the input's name says it: .hex, .ihx and .ihex are Intel
 # HEX; .s19, .s28, .s37, .srec, .mot and .sx S-records; .mhx the S1 and S2
 # records; anything else raw bytes (FORMAT bin). Without WRITE, the output's
-# name says it the same way.
+# name says it the same way, and .vmem, .coe and .mif name the memory files.
 #
 # Embeds the file's bytes in <target>. For C the array is made into
 # <name>.c in the build tree, compiled as a source of <target>, and
@@ -35,7 +39,8 @@
 # checks and the command line are made from these rows.
 set(_TABULATRIX_SWITCH_OPTIONS
   STATIC:flag:C VERIFY:flag:records
-  ALIGN:value:C SECTION:value:C TYPE:value:all FILL:value:records RANGE:value:records CRC:value:records)
+  ALIGN:value:C SECTION:value:C TYPE:value:all FILL:value:records RANGE:value:records CRC:value:records
+  WORD:value:all PAD:value:records SWAP:value:records)
 
 # The format of an input whose call names none, from its name.
 function(_tabulatrix_format_of out file)
@@ -114,7 +119,8 @@ function(_tabulatrix_command out options_file comment args)
 endfunction()
 
 function(tabulatrix_add_image name)
-  cmake_parse_arguments(PARSE_ARGV 1 TI "VERIFY" "OUTPUT;INPUT;FORMAT;CRC;WRITE;FILL;RANGE;OVERLAP" "MERGE")
+  cmake_parse_arguments(PARSE_ARGV 1 TI "VERIFY" "OUTPUT;INPUT;FORMAT;CRC;WRITE;FILL;RANGE;OVERLAP;WORD;PAD;SWAP"
+                        "MERGE;PUT")
   set(caller "tabulatrix_add_image(${name})")
   if(TI_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${caller}: unknown arguments ${TI_UNPARSED_ARGUMENTS}")
@@ -148,10 +154,19 @@ function(tabulatrix_add_image name)
     if(TI_WRITE STREQUAL "mhx")
       set(TI_WRITE srec)
     endif()
+    # The memory files, which no input is.
+    get_filename_component(ext "${TI_OUTPUT}" LAST_EXT)
+    string(TOLOWER "${ext}" ext)
+    if(ext MATCHES "^\\.(vmem|coe|mif)$")
+      string(SUBSTRING "${ext}" 1 -1 TI_WRITE)
+    endif()
   endif()
   string(TOLOWER "${TI_WRITE}" TI_WRITE)
-  if(NOT TI_WRITE MATCHES "^(bin|ihex|srec)$")
-    message(FATAL_ERROR "${caller}: WRITE takes bin, ihex or srec, not ${TI_WRITE}")
+  if(NOT TI_WRITE MATCHES "^(bin|ihex|srec|vmem|coe|mif)$")
+    message(FATAL_ERROR "${caller}: WRITE takes bin, ihex, srec, vmem, coe or mif, not ${TI_WRITE}")
+  endif()
+  if(DEFINED TI_WORD AND NOT TI_WRITE MATCHES "^(vmem|coe|mif)$")
+    message(FATAL_ERROR "${caller}: WORD is for WRITE vmem, coe and mif, not for ${TI_WRITE}")
   endif()
   if(DEFINED TI_OVERLAP)
     string(TOLOWER "${TI_OVERLAP}" TI_OVERLAP)
@@ -163,11 +178,14 @@ function(tabulatrix_add_image name)
   get_filename_component(out "${TI_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   _tabulatrix_merges(merge_args merge_files "${caller}" ${TI_MERGE})
   set(args -mhx2bin "-file:${input}" "-input:${format}" "-out:${out}" -overwrite ${merge_args})
-  foreach(keyword CRC WRITE FILL RANGE OVERLAP)
+  foreach(keyword CRC WRITE FILL RANGE OVERLAP WORD PAD SWAP)
     string(TOLOWER "${keyword}" switch)
     if(DEFINED TI_${keyword})
       list(APPEND args "-${switch}:${TI_${keyword}}")
     endif()
+  endforeach()
+  foreach(put IN LISTS TI_PUT)
+    list(APPEND args "-put:${put}")
   endforeach()
   if(TI_VERIFY)
     list(APPEND args -verify)
@@ -220,7 +238,7 @@ endfunction()
 # the brace list otherwise. An option only another form has (STATIC) picks
 # that form. Sets <out> to object, asm, literal or braces.
 function(_tabulatrix_form_of out)
-  cmake_parse_arguments(PARSE_ARGV 1 TF "LITERAL;STATIC" "FORM;LANGUAGE" "")
+  cmake_parse_arguments(PARSE_ARGV 1 TF "LITERAL;STATIC" "FORM;LANGUAGE;WORD" "")
   if(TF_LITERAL AND NOT TF_FORM)
     set(TF_FORM literal)
   endif()
@@ -235,7 +253,9 @@ function(_tabulatrix_form_of out)
        AND NOT CMAKE_${lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC"
        AND (CMAKE_EXECUTABLE_FORMAT MATCHES "^(ELF|MACHO)$" OR APPLE OR MINGW))
       set(form asm)
-    elseif(CMAKE_${lang}_COMPILER_ID STREQUAL "MSVC" OR CMAKE_${lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+    elseif((CMAKE_${lang}_COMPILER_ID STREQUAL "MSVC" OR CMAKE_${lang}_COMPILER_FRONTEND_VARIANT STREQUAL "MSVC")
+           AND NOT DEFINED TF_WORD)
+      # (An object holds bytes: words take the brace list.)
       set(form object)
     endif()
   endif()
@@ -346,7 +366,7 @@ endmacro()
 function(_tabulatrix_add_array target)
   _tabulatrix_array_keywords(flags values)
   list(APPEND values _FORM)
-  set(lists MERGE)
+  set(lists MERGE PUT)
   cmake_parse_arguments(PARSE_ARGV 1 TA "${flags}" "${values}" "${lists}")
   if(TA_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "tabulatrix_add_array: unknown arguments ${TA_UNPARSED_ARGUMENTS}")
@@ -444,6 +464,9 @@ function(_tabulatrix_add_array target)
     message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM object defines bytes: TYPE takes a character type "
                         "such as uint8_t, not ${TA_TYPE}")
   endif()
+  if(DEFINED TA_WORD AND form MATCHES "^(object|literal)$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): WORD takes FORM asm or braces; FORM ${form} holds bytes")
+  endif()
   if(TA_STATIC AND form STREQUAL "object")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): STATIC takes FORM literal or braces; an object file's symbols are global")
   endif()
@@ -455,7 +478,7 @@ function(_tabulatrix_add_array target)
   # Raw bytes with others merged, or a checksum, go through the record
   # commands, which read them with -input:bin.
   set(records FALSE)
-  if(NOT format STREQUAL "bin" OR TA_MERGE OR DEFINED TA_CRC)
+  if(NOT format STREQUAL "bin" OR TA_MERGE OR DEFINED TA_CRC OR DEFINED TA_PAD OR DEFINED TA_SWAP OR TA_PUT)
     set(records TRUE)
   endif()
 
@@ -500,6 +523,9 @@ function(_tabulatrix_add_array target)
     list(APPEND args "-bin2${command_switch}")
   else()
     list(APPEND args "-mhx2${command_switch}" "-input:${format}" -address ${merge_args})
+    foreach(put IN LISTS TA_PUT)
+      list(APPEND args "-put:${put}")
+    endforeach()
   endif()
   set(like_files "")
   if(form STREQUAL "object")
@@ -544,6 +570,9 @@ function(_tabulatrix_add_array target)
 
   if(TA_TYPE)
     set(type "${TA_TYPE}")
+  elseif(DEFINED TA_WORD)
+    string(REGEX MATCH "^[0-9]+" bits "${TA_WORD}")
+    set(type "uint${bits}_t")
   else()
     set(type "unsigned char")
   endif()
