@@ -23,6 +23,7 @@ another tabulatrix-cli.
 """
 
 import argparse
+import array
 import os
 import random
 import re
@@ -159,6 +160,26 @@ def object_check(out, expected):
         with open(out, "rb") as f:
             data = f.read()
         return data[:4] == b"\x7fELF" and data[64:64 + len(expected)] == expected
+    return check
+
+
+def padded_words(data, size=4):
+    """The bytes as -word: reads them: the last word filled with 0xFF."""
+    return data + b"\xff" * (-len(data) % size)
+
+
+def word_hex_check(out, expected, pattern, little=False):
+    """The words' hex digits, in order, are the image's bytes (big-endian
+    words), or each word's bytes reversed (little-endian)."""
+    def check():
+        with open(out, "rb") as f:
+            digits = b"".join(re.findall(pattern, f.read()))
+        got = bytes.fromhex(digits.decode())
+        if little:
+            words = array.array("I", got)
+            words.byteswap()
+            got = words.tobytes()
+        return got == padded_words(expected)
     return check
 
 
@@ -432,6 +453,27 @@ def jobs_for(cli, workdir, inputs, quick):
             Tool("tabulatrix-cli", ours((binfile, "-bin2c", "-literal")), literal_check(out, bindata)),
             Tool("xxd -i", f"xxd -i -u -c 16 {q(binfile)} {q(out)}", bytes_check(bindata, False)),
         ]),
+        ("binary to C words", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-bin2c", "-word:32")),
+                 word_hex_check(out, bindata, rb"0x([0-9A-F]{8})", little=True)),
+        ]),
+        ("binary to vmem", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-input:bin", "-word:32,be", "-write:vmem", "-mhx2bin")),
+                 word_hex_check(out, bindata, rb"(?m)(?:^| )([0-9A-F]{8})(?= |\r|$)")),
+            Tool("srec_cat", f"srec_cat {q(binfile)} -binary -o {q(out)} -VMem 32",
+                 word_hex_check(out, bindata, rb"(?m)(?:^| )([0-9A-F]{8})(?= |\r|$)")),
+        ]),
+        ("binary to mif", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-input:bin", "-word:32,be", "-write:mif", "-mhx2bin")),
+                 word_hex_check(out, bindata, rb" ([0-9A-F]{8})(?=;| )")),
+            Tool("srec_cat", f"srec_cat {q(binfile)} -binary -o {q(out)} -Memory_Initialization_File 32",
+                 word_hex_check(out, bindata, rb" ([0-9A-F]{8})(?=;| )")),
+        ]),
+        ("binary to coe", binfile, [
+            Tool("tabulatrix-cli", ours((binfile, "-input:bin", "-write:coe", "-mhx2bin")),
+                 lambda: bytes.fromhex(b"".join(re.findall(rb"(?m)^(?:[0-9A-F]{2}[,;] ?)+", open(out, "rb").read()))
+                                       .replace(b",", b"").replace(b";", b"").replace(b" ", b"").decode()) == bindata),
+        ]),
         ("binary to Pascal", binfile, [
             Tool("tabulatrix-cli", ours((binfile, "-bin2pas")), bytes_check(bindata, True, exact)),
             Tool("data2inc", f"data2inc -B -A {q(binfile)} {q(out)} Tab >/dev/null", bytes_check(bindata, True)),
@@ -526,6 +568,17 @@ def report(results, quick, baseline_mib, image_sizes):
             used = peak_mib(ours) - baseline_mib
             limit = in_size / mib + 32
             targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 1.2x)", ratio <= 1.2))
+            targets.append((f"{name}: memory {used:.0f} MiB above start-up <= input + 32 = {limit:.0f} MiB",
+                            used <= limit))
+            continue
+        if name in ("binary to C words", "binary to vmem", "binary to mif", "binary to coe"):
+            # The words: at most twice the floor, and where srec_cat writes
+            # the file, three times as fast as it.
+            limit = in_size / mib + 32
+            targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 2x)", ratio <= 2))
+            if best:
+                targets.append((f"{name}: {median(best) / median(ours):.1f}x srec_cat (>= 3x)",
+                                median(best) >= 3 * median(ours)))
             targets.append((f"{name}: memory {used:.0f} MiB above start-up <= input + 32 = {limit:.0f} MiB",
                             used <= limit))
             continue

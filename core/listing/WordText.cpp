@@ -1,5 +1,7 @@
 #include "listing/WordText.h"
 
+#include "listing/Blocks.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -21,7 +23,8 @@ void AppendClamped(std::size_t indent, std::string_view text, std::size_t from, 
 }  // namespace
 
 WordText::WordText(const Form& form, ImageView image, std::vector<Run> runs, std::size_t indent, std::size_t perLine)
-    : form_(form), image_(std::move(image)), indent_(indent), per_(perLine) {
+    : form_(form), image_(std::move(image)), indent_(indent), per_(perLine),
+      lead_(std::string(form.separator) + std::string(form.prefix)) {
   std::uint64_t most = 1;
   for (const Run& run : runs) most = std::max<std::uint64_t>(most, run.bytes / form_.words.bytes);
   // 0 words a line: each run's on one.
@@ -98,26 +101,57 @@ char* WordText::PutLabel(char* q, std::uint64_t index) const {
   return q + kLabelEnd.size();
 }
 
-char* WordText::PutWords(char* q, const Piece& piece, std::uint64_t from, std::size_t count, bool separated) const {
-  const unsigned width = form_.words.bytes;
-  const std::uint8_t* p = image_.data() + piece.run.offset + from * width;
-  const std::string_view sep = form_.separator, prefix = form_.prefix;
-  const bool big = form_.words.bigEndian;
-  for (std::size_t v = 0; v < count; ++v, p += width) {
-    if (v > 0 || separated) {
-      std::memcpy(q, sep.data(), sep.size());
-      q += sep.size();
+namespace {
+
+// Two hexadecimal digits a byte, upper case.
+struct HexPairs {
+  char pairs[512];
+  constexpr HexPairs() : pairs() {
+    for (int b = 0; b < 256; ++b) {
+      pairs[2 * b] = kDigits[b >> 4];
+      pairs[2 * b + 1] = kDigits[b & 15];
     }
-    std::memcpy(q, prefix.data(), prefix.size());
-    q += prefix.size();
-    for (unsigned k = 0; k < width; ++k) {
-      const std::uint8_t b = p[big ? k : width - 1 - k];
-      q[0] = kDigits[b >> 4];
-      q[1] = kDigits[b & 15];
+  }
+};
+constexpr HexPairs kPairs;
+
+// The words' digits, most significant byte first, each after `lead` (the
+// separator and the prefix; the first word's lead without the separator
+// unless it continues a line).
+template <unsigned W, bool Big>
+char* PutWordsOf(char* q, const std::uint8_t* p, std::size_t count, std::string_view first, std::string_view lead) {
+  for (std::size_t v = 0; v < count; ++v, p += W) {
+    const std::string_view l = v == 0 ? first : lead;
+    std::memcpy(q, l.data(), l.size());
+    q += l.size();
+    for (unsigned k = 0; k < W; ++k) {
+      std::memcpy(q, kPairs.pairs + 2 * p[Big ? k : W - 1 - k], 2);
       q += 2;
     }
   }
   return q;
+}
+
+template <unsigned W>
+char* PutWordsIn(bool big, char* q, const std::uint8_t* p, std::size_t count, std::string_view first,
+                 std::string_view lead) {
+  return big ? PutWordsOf<W, true>(q, p, count, first, lead) : PutWordsOf<W, false>(q, p, count, first, lead);
+}
+
+}  // namespace
+
+char* WordText::PutWords(char* q, const Piece& piece, std::uint64_t from, std::size_t count, bool separated) const {
+  const unsigned width = form_.words.bytes;
+  const std::uint8_t* p = image_.data() + piece.run.offset + from * width;
+  const std::string_view lead = lead_;
+  const std::string_view first = separated ? lead : lead.substr(form_.separator.size());
+  const bool big = form_.words.bigEndian;
+  switch (width) {
+    case 1: return PutWordsIn<1>(big, q, p, count, first, lead);
+    case 2: return PutWordsIn<2>(big, q, p, count, first, lead);
+    case 4: return PutWordsIn<4>(big, q, p, count, first, lead);
+    default: return PutWordsIn<8>(big, q, p, count, first, lead);
+  }
 }
 
 void WordText::AppendPart(std::size_t i, std::size_t from, std::size_t to, std::string& out) const {
@@ -177,14 +211,55 @@ std::uint64_t WordText::TextBytes(std::size_t first, std::size_t end, std::size_
   return total;
 }
 
+std::size_t WordText::PutLine(std::size_t i, char* p) const {
+  const Where w = Locate(i);
+  std::memset(p, ' ', indent_);
+  char* q = p + indent_;
+  if (w.text) {
+    std::memcpy(q, w.text->data(), w.text->size());
+    return indent_ + w.text->size();
+  }
+  std::memcpy(q, form_.linePrefix.data(), form_.linePrefix.size());
+  q += form_.linePrefix.size();
+  if (form_.labelDigits) q = PutLabel(q, w.piece->run.label + w.word);
+  q = PutWords(q, *w.piece, w.word, w.count, false);
+  const std::string_view suffix = w.last ? form_.lastSuffix : form_.moreSuffix;
+  std::memcpy(q, suffix.data(), suffix.size());
+  return static_cast<std::size_t>(q + suffix.size() - p);
+}
+
 void WordText::Write(std::size_t first, std::size_t end, std::string_view lineEnd, ChunkWriter& out) const {
   end = std::min(end, Count());
+  if (first >= end) return;
   const std::size_t small = out.Chunk() / 2;
+  const std::size_t longest = Longest() + lineEnd.size();
+  // A large text of short lines is made in blocks beside the writing.
+  if (longest <= small) {
+    if (const unsigned workers = BlockWorkers(TextBytes(first, end, lineEnd.size()))) {
+      const std::size_t perBlock = std::max<std::size_t>(1, (std::size_t{1} << 20) / longest);
+      const std::size_t blocks = (end - first + perBlock - 1) / perBlock;
+      WriteBlocksInOrder(
+          blocks, workers,
+          [&](std::size_t block, std::vector<char>& buffer) {
+            const std::size_t a = first + block * perBlock, b = std::min(end, a + perBlock);
+            if (buffer.size() < (b - a) * longest) buffer.resize((b - a) * longest);
+            std::size_t used = 0;
+            for (std::size_t i = a; i < b; ++i) {
+              used += PutLine(i, buffer.data() + used);
+              std::memcpy(buffer.data() + used, lineEnd.data(), lineEnd.size());
+              used += lineEnd.size();
+            }
+            return used;
+          },
+          out);
+      return;
+    }
+  }
   std::string part;
   for (std::size_t i = first; i < end; ++i) {
-    const Where w = Locate(i);
-    const std::size_t length = w.text ? indent_ + w.text->size() : ValueLineLength(w.count, w.last);
+    const std::size_t length = LineLength(i);
     if (length + lineEnd.size() > small) {
+      // A line longer than a chunk: blanks, then its text in pieces.
       out.Blanks(std::min(indent_, length));
       for (std::size_t at = indent_; at < length; at += small) {
         part.clear();
@@ -195,22 +270,8 @@ void WordText::Write(std::size_t first, std::size_t end, std::string_view lineEn
       continue;
     }
     char* p = out.Room(length + lineEnd.size());
-    std::memset(p, ' ', indent_);
-    char* q = p + indent_;
-    if (w.text) {
-      std::memcpy(q, w.text->data(), w.text->size());
-      q += w.text->size();
-    } else {
-      std::memcpy(q, form_.linePrefix.data(), form_.linePrefix.size());
-      q += form_.linePrefix.size();
-      if (form_.labelDigits) q = PutLabel(q, w.piece->run.label + w.word);
-      q = PutWords(q, *w.piece, w.word, w.count, false);
-      const std::string_view suffix = w.last ? form_.lastSuffix : form_.moreSuffix;
-      std::memcpy(q, suffix.data(), suffix.size());
-      q += suffix.size();
-    }
-    std::memcpy(q, lineEnd.data(), lineEnd.size());
-    q += lineEnd.size();
-    out.Commit(static_cast<std::size_t>(q - p));
+    const std::size_t n = PutLine(i, p);
+    std::memcpy(p + n, lineEnd.data(), lineEnd.size());
+    out.Commit(n + lineEnd.size());
   }
 }

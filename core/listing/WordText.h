@@ -71,11 +71,14 @@ class WordText : public LineSource {
   // separator unless `separated`.
   char* PutWords(char* q, const Piece& piece, std::uint64_t from, std::size_t count, bool separated) const;
   char* PutLabel(char* q, std::uint64_t index) const;
+  // Line i with its indent, without its end, at p (room for the longest).
+  std::size_t PutLine(std::size_t i, char* p) const;
 
   Form form_;
   ImageView image_;
   std::size_t indent_;
   std::size_t per_;
+  std::string lead_;  // the separator and the prefix
   std::vector<Piece> pieces_;
   std::size_t runLines_ = 0;
   std::uint64_t lastLine_ = 0;  // the last value line, within the runs' lines

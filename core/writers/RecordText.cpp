@@ -1,21 +1,15 @@
 #include "writers/RecordText.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <exception>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include "platform/System.h"
+#include "listing/Blocks.h"
 
 namespace {
 
-// Data lines are made in blocks of about this many bytes; a text of fewer
-// than kParallelFrom bytes is made on the writing thread alone.
+// Data lines are made in blocks of about this many bytes.
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-constexpr std::uint64_t kParallelFrom = std::uint64_t{8} << 20;
 
 }  // namespace
 
@@ -166,97 +160,27 @@ void RecordText::Write(std::size_t first, std::size_t end, std::string_view line
     const std::size_t from = i - head_.size();
     const std::size_t stop = std::min(end - head_.size(), pieceLines_);
     const std::size_t perBlock = std::max<std::size_t>(1, kBlockBytes / room);
-    const unsigned cores = std::thread::hardware_concurrency();
-    if (std::uint64_t{stop - from} * room < kParallelFrom || cores < 2) {
+    const unsigned workers = BlockWorkers(std::uint64_t{stop - from} * room);
+    if (workers == 0) {
       PutData(from, stop, lineEnd, ChunkRoom{out, room});
     } else {
-      WriteInBlocks(from, stop, perBlock, std::min(cores - 1, 4u), lineEnd, room, out);
+      WriteInBlocks(from, stop, perBlock, workers, lineEnd, room, out);
     }
     i = head_.size() + stop;
   }
   for (; i < end; ++i) plain(tail_[i - head_.size() - pieceLines_]);
 }
 
-// Formatting costs about what writing does: the blocks are made on worker
-// threads, each into a buffer of a ring, and written in order by this one,
-// so that the two overlap. A failed write stops the workers before it is
-// reported.
 void RecordText::WriteInBlocks(std::size_t from, std::size_t stop, std::size_t perBlock, unsigned workers,
                                std::string_view lineEnd, std::size_t room, ChunkWriter& out) const {
   const std::size_t blocks = (stop - from + perBlock - 1) / perBlock;
-  const std::size_t ring = 2 * workers;
-  struct Slot {
-    std::vector<char> buffer;
-    std::size_t used = 0;
-    std::size_t block = SIZE_MAX;  // the block it holds, once made
-  };
-  std::vector<Slot> slots(ring);
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::size_t next = 0;      // the next block a worker takes
-  std::size_t written = 0;   // blocks written so far
-  bool stopping = false;
-  std::exception_ptr failure;  // a worker's, such as no memory for its block
-  auto work = [&] {
-    sys::TakeNoSignals();
-    try {
-      for (;;) {
-        std::size_t block;
-        {
-          std::unique_lock lock(mutex);
-          // A block's slot is free once the block `ring` before it is written.
-          changed.wait(lock, [&] { return stopping || next >= blocks || next < written + ring; });
-          if (stopping || next >= blocks) return;
-          block = next++;
-        }
-        Slot& slot = slots[block % ring];
-        BlockRoom into{slot.buffer, room};
+  WriteBlocksInOrder(
+      blocks, workers,
+      [&](std::size_t block, std::vector<char>& buffer) {
+        BlockRoom into{buffer, room};
         const std::size_t a = from + block * perBlock;
         PutData(a, std::min(stop, a + perBlock), lineEnd, into);
-        {
-          std::lock_guard lock(mutex);
-          slot.used = into.used;
-          slot.block = block;
-        }
-        changed.notify_all();
-      }
-    } catch (...) {
-      {
-        std::lock_guard lock(mutex);
-        if (!failure) failure = std::current_exception();
-        stopping = true;
-      }
-      changed.notify_all();
-    }
-  };
-  std::vector<std::thread> threads;
-  auto finish = [&] {
-    {
-      std::lock_guard lock(mutex);
-      stopping = true;
-    }
-    changed.notify_all();
-    for (std::thread& t : threads) t.join();
-  };
-  try {
-    for (unsigned w = 0; w < workers; ++w) threads.emplace_back(work);
-    for (std::size_t block = 0; block < blocks; ++block) {
-      Slot& slot = slots[block % ring];
-      {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slot.block == block || failure; });
-        if (failure) std::rethrow_exception(failure);
-      }
-      out.PutWhole(std::string_view(slot.buffer.data(), slot.used));
-      {
-        std::lock_guard lock(mutex);
-        ++written;
-      }
-      changed.notify_all();
-    }
-  } catch (...) {
-    finish();
-    throw;
-  }
-  finish();
+        return into.used;
+      },
+      out);
 }
