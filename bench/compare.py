@@ -168,12 +168,14 @@ def padded_words(data, size=4):
     return data + b"\xff" * (-len(data) % size)
 
 
-def word_hex_check(out, expected, pattern, little=False):
+def word_hex_check(out, expected, pattern, little=False, after=b""):
     """The words' hex digits, in order, are the image's bytes (big-endian
-    words), or each word's bytes reversed (little-endian)."""
+    words), or each word's bytes reversed (little-endian); only the text
+    after `after` holds words."""
     def check():
         with open(out, "rb") as f:
-            digits = b"".join(re.findall(pattern, f.read()))
+            text = f.read()
+        digits = b"".join(re.findall(pattern, text[text.find(after) + len(after):] if after else text))
         got = bytes.fromhex(digits.decode())
         if little:
             words = array.array("I", got)
@@ -465,9 +467,9 @@ def jobs_for(cli, workdir, inputs, quick):
         ]),
         ("binary to mif", binfile, [
             Tool("tabulatrix-cli", ours((binfile, "-input:bin", "-word:32,be", "-write:mif", "-mhx2bin")),
-                 word_hex_check(out, bindata, rb" ([0-9A-F]{8})(?=;| )")),
+                 word_hex_check(out, bindata, rb" ([0-9A-F]{8})(?=;| )", after=b"CONTENT BEGIN")),
             Tool("srec_cat", f"srec_cat {q(binfile)} -binary -o {q(out)} -Memory_Initialization_File 32",
-                 word_hex_check(out, bindata, rb" ([0-9A-F]{8})(?=;| )")),
+                 word_hex_check(out, bindata, rb" ([0-9A-F]{8})(?=;| )", after=b"CONTENT BEGIN")),
         ]),
         ("binary to coe", binfile, [
             Tool("tabulatrix-cli", ours((binfile, "-input:bin", "-write:coe", "-mhx2bin")),

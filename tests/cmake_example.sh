@@ -188,7 +188,9 @@ refused $'tabulatrix_add_array(app INPUT a.bin NAME Boot)\ntabulatrix_add_array(
 refused 'tabulatrix_add_array(app INPUT a.bin NAME int)' "NAME int is a keyword of C or C++"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME class)' "NAME class is a keyword of C or C++"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME Begin LANGUAGE PASCAL)' "NAME Begin is a reserved word of Pascal"
-refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE takes bin, ihex or srec, not elf"
+refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE takes bin, ihex, srec, vmem, coe or mif, not elf"
+refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WORD 32)' "WORD is for WRITE vmem, coe and mif, not for ihex"
+refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM object WORD 32)' "WORD takes FORM asm or braces; FORM object"
 refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin FORMAT bin@zz)' "not bin@zz"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM asm STATIC)' "STATIC takes FORM literal or braces"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM object STATIC)' "STATIC takes FORM literal or braces; an object"
@@ -384,5 +386,40 @@ CMAKE
   flags=$(readelf -h "$(find "$dir/rv-build/tabulatrix/rv" \( -name Boot.o -o -name Boot.obj \) | head -1)" | grep Flags)
   [ "$flags" = "$(readelf -h "$dir/rv-build/rv" | grep Flags)" ] || { echo "FORM object for rv32imac: $flags" >&2; exit 1; }
 fi
+# Words and image steps: a word array in each C form that takes words, a
+# header written in through the record commands (PUT, PAD) and the memory
+# files by the output's name.
+mkdir -p "$dir/words"
+printf '\001\002\003\004\005\006\007\010\011' > "$dir/words/nine.bin"
+cat > "$dir/words/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(Words C)
+find_package(Tabulatrix CONFIG REQUIRED)
+add_executable(words main.c)
+tabulatrix_add_array(words INPUT nine.bin NAME W WORD 32)
+tabulatrix_add_array(words INPUT nine.bin NAME B WORD 16,be FORM braces)
+tabulatrix_add_array(words INPUT nine.bin NAME H PUT u8=0x7F@9 PUT length@12 PAD 4)
+tabulatrix_add_image(vmem OUTPUT nine.vmem INPUT nine.bin WORD 32,be)
+tabulatrix_add_image(mif OUTPUT nine.x WRITE mif INPUT nine.bin SWAP 2 PAD 2 WORD 16)
+CMAKE
+cat > "$dir/words/main.c" <<'C'
+#include "W.h"
+#include "B.h"
+#include "H.h"
+int main(void) {
+  if (W_length != 3 || W[0] != 0x04030201u || W[2] != 0xFFFFFF09u) return 1;
+  if (B_length != 5 || B[0] != 0x0102 || B[4] != 0x09FF) return 2;
+  /* nine bytes, 0x7F at 9, the padding, then the length 12 at 12 */
+  if (H_length != 16 || H[9] != 0x7F || H[11] != 0xFF || H[12] != 12 || H_address != 0) return 3;
+  return 0;
+}
+C
+cmake -S "$dir/words" -B "$dir/words/build" "${generator[@]}" -DTabulatrix_DIR="$package_dir" > /dev/null
+if ! log=$(cmake --build "$dir/words/build" 2>&1); then echo "the words project: $log" >&2; exit 1; fi
+"$dir/words/build/words" || { echo "the words project's values: status $?" >&2; exit 1; }
+[ "$(tr -d '\r' < "$dir/words/build/nine.vmem")" = $'@00000000\n01020304 05060708 09FFFFFF' ] ||
+  { echo "nine.vmem: $(cat "$dir/words/build/nine.vmem")" >&2; exit 1; }
+grep -q "^4 : 09FF;" "$dir/words/build/nine.x" ||
+  { echo "nine.x as mif, swapped: $(cat "$dir/words/build/nine.x")" >&2; exit 1; }
 echo "example project: bytes right, nothing done twice, rebuilt on change of the input and of an option, each FORM;"
 echo "C++ alone from a subdirectory; a hard-float Cortex-M4 program; images and checksums; FORM object in each, and for rv32imac"

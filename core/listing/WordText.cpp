@@ -228,6 +228,30 @@ std::size_t WordText::PutLine(std::size_t i, char* p) const {
   return static_cast<std::size_t>(q + suffix.size() - p);
 }
 
+char* WordText::PutValueLines(const Piece& piece, std::uint64_t word, std::size_t lines, std::string_view lineEnd,
+                              char* q) const {
+  const std::string_view prefix = form_.linePrefix, suffix = form_.moreSuffix;
+  for (std::size_t n = 0; n < lines; ++n, word += per_) {
+    if (indent_) {
+      std::memset(q, ' ', indent_);
+      q += indent_;
+    }
+    if (!prefix.empty()) {
+      std::memcpy(q, prefix.data(), prefix.size());
+      q += prefix.size();
+    }
+    if (form_.labelDigits) q = PutLabel(q, piece.run.label + word);
+    q = PutWords(q, piece, word, per_, false);
+    if (!suffix.empty()) {
+      std::memcpy(q, suffix.data(), suffix.size());
+      q += suffix.size();
+    }
+    std::memcpy(q, lineEnd.data(), lineEnd.size());
+    q += lineEnd.size();
+  }
+  return q;
+}
+
 void WordText::Write(std::size_t first, std::size_t end, std::string_view lineEnd, ChunkWriter& out) const {
   end = std::min(end, Count());
   if (first >= end) return;
@@ -243,13 +267,29 @@ void WordText::Write(std::size_t first, std::size_t end, std::string_view lineEn
           [&](std::size_t block, std::vector<char>& buffer) {
             const std::size_t a = first + block * perBlock, b = std::min(end, a + perBlock);
             if (buffer.size() < (b - a) * longest) buffer.resize((b - a) * longest);
-            std::size_t used = 0;
-            for (std::size_t i = a; i < b; ++i) {
-              used += PutLine(i, buffer.data() + used);
-              std::memcpy(buffer.data() + used, lineEnd.data(), lineEnd.size());
-              used += lineEnd.size();
+            char* const start = buffer.data();
+            char* q = start;
+            for (std::size_t i = a; i < b;) {
+              const Where w = Locate(i);
+              if (w.piece && w.count == per_) {
+                // The full lines of the piece from here on at once, short
+                // of the text's last value line, whose suffix differs.
+                std::size_t take = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(w.piece->words / per_ - w.word / per_, b - i));
+                const std::size_t last = head_.size() + static_cast<std::size_t>(lastLine_);
+                if (anyValues_ && i <= last && last < i + take) take = last - i;
+                if (take > 0) {
+                  q = PutValueLines(*w.piece, w.word, take, lineEnd, q);
+                  i += take;
+                  continue;
+                }
+              }
+              q += PutLine(i, q);
+              std::memcpy(q, lineEnd.data(), lineEnd.size());
+              q += lineEnd.size();
+              ++i;
             }
-            return used;
+            return static_cast<std::size_t>(q - start);
           },
           out);
       return;

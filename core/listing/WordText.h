@@ -73,6 +73,9 @@ class WordText : public LineSource {
   char* PutLabel(char* q, std::uint64_t index) const;
   // Line i with its indent, without its end, at p (room for the longest).
   std::size_t PutLine(std::size_t i, char* p) const;
+  // `lines` full value lines of the piece from `word` on, each with its end,
+  // none the text's last; where they end.
+  char* PutValueLines(const Piece& piece, std::uint64_t word, std::size_t lines, std::string_view lineEnd, char* q) const;
 
   Form form_;
   ImageView image_;

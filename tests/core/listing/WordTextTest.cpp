@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,49 @@ TEST(WordText, PartsLengthsAndCountsAgree) {
         for (std::size_t b = a; b <= text.Count(); ++b)
           ASSERT_EQ(text.TextBytes(a, b, 1), Written(lines, a, b).size()) << width << " " << per << " " << a << " " << b;
     }
+}
+
+// A text large enough to be made in blocks on worker threads is the one
+// made line by line: runs of many sizes with their own lines, labels, the
+// last line's suffix.
+TEST(WordText, BlocksAreTheLines) {
+  const std::size_t n = std::size_t{3} << 20;
+  const Bytes bytes = Counting(n);
+  std::vector<WordText::Run> runs;
+  std::string want = "  head\n";
+  std::uint64_t at = 0, label = 0;
+  for (std::uint64_t size = 4; at + size <= n; at += size, size = size * 3 % 65536 + 4) {
+    runs.push_back({at, size, "@" + std::to_string(at), label});
+    want += "  @" + std::to_string(at) + "\n";
+    for (std::uint64_t w = 0; w < size / 4; w += 3) {
+      want += "  .w ";
+      char text[32];
+      std::snprintf(text, sizeof text, "%06llX : ", static_cast<unsigned long long>(label + w));
+      want += text;
+      for (std::uint64_t k = w; k < std::min(w + 3, size / 4); ++k) {
+        const std::uint8_t* p = bytes.data() + at + 4 * k;
+        std::snprintf(text, sizeof text, "%s0x%02X%02X%02X%02X", k == w ? "" : ", ", p[3], p[2], p[1], p[0]);
+        want += text;
+      }
+      want += "|\n";
+    }
+    label += size / 4;
+  }
+  want.replace(want.size() - 2, 1, "!");
+  want += "  tail\n";
+  auto text = std::make_shared<WordText>(WordText::Form{{4, false}, "0x", ", ", ".w ", "|", "!", 6}, bytes.View(), runs, 2, 3);
+  text->SetHead({"head"});
+  text->SetTail({"tail"});
+  ASSERT_GT(want.size(), std::size_t{8} << 20);
+  TextLines lines;
+  lines.AddSource(text);
+  const std::string got = Written(lines);
+  std::size_t differ = 0;
+  while (differ < std::min(got.size(), want.size()) && got[differ] == want[differ]) ++differ;
+  EXPECT_EQ(differ, want.size()) << "got: " << got.substr(differ > 80 ? differ - 80 : 0, 160) << "\nwant: "
+                                 << want.substr(differ > 80 ? differ - 80 : 0, 160);
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_EQ(text->TextBytes(0, text->Count(), 1), want.size());
 }
 
 }  // namespace
