@@ -170,6 +170,11 @@ TEST(ImageSteps, ChecksumOverAPut) {
     EXPECT_EQ(e.Message(), "-crc:crc32: the checksum at 0x0000100C would replace bytes -put:u32=0@0x100C sets at "
                            "0x0000100C; -overlap:later lets the checksum win");
   }
+  // With -overlap:later the checksum wins.
+  ChecksumRequest later = *ParseChecksum(switches);
+  later.laterWins = true;
+  ApplyChecksum(image.bytes, image.facts, later);
+  EXPECT_EQ(image.bytes[0x100C - 0x1001], image.facts.checksum->value & 0xFF);
   // Over padding it is not: the fill is nobody's data.
   TwoRuns padded;
   WidenRuns(padded.bytes, padded.facts, 16, "-pad:16");
