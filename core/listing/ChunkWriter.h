@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 // Receives text in chunks, in order.
@@ -39,3 +41,18 @@ class ChunkWriter {
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
+
+// A line longer than a chunk: its blanks, then its text in pieces of half a
+// chunk, each put by `append(from, to, text)`, then its end.
+template <typename Append>
+void PutLongLine(ChunkWriter& out, std::size_t indent, std::size_t length, std::string_view lineEnd, Append&& append) {
+  const std::size_t piece = out.Chunk() / 2;
+  out.Blanks(std::min(indent, length));
+  std::string part;
+  for (std::size_t at = indent; at < length; at += piece) {
+    part.clear();
+    append(at, std::min(length, at + piece), part);
+    out.Put(part);
+  }
+  out.Put(lineEnd);
+}

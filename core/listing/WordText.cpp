@@ -295,18 +295,11 @@ void WordText::Write(std::size_t first, std::size_t end, std::string_view lineEn
       return;
     }
   }
-  std::string part;
   for (std::size_t i = first; i < end; ++i) {
     const std::size_t length = LineLength(i);
     if (length + lineEnd.size() > small) {
-      // A line longer than a chunk: blanks, then its text in pieces.
-      out.Blanks(std::min(indent_, length));
-      for (std::size_t at = indent_; at < length; at += small) {
-        part.clear();
-        AppendPart(i, at, std::min(length, at + small), part);
-        out.Put(part);
-      }
-      out.Put(lineEnd);
+      PutLongLine(out, indent_, length, lineEnd,
+                  [&](std::size_t from, std::size_t to, std::string& part) { AppendPart(i, from, to, part); });
       continue;
     }
     char* p = out.Room(length + lineEnd.size());
