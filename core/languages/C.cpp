@@ -52,8 +52,8 @@ void Render(const RenderInput& in, TextLines& out) {
   const std::string& name = in.name;
   const WordShape& words = in.words;
   if (words.Wide() && options.literal)
-    throw ConversionError(std::string(switches::kLiteral) + " does not apply with " + std::string(switches::kWord) +
-                          ": a string holds bytes");
+    throw ConversionError(std::string(switches::kLiteral) + " and " + std::string(switches::kWord) +
+                          " do not go together: a string holds bytes");
   // An empty array cannot be a string: it keeps the braces.
   const bool literal = options.literal && n > 0;
   if (!options.asmTarget.empty()) {

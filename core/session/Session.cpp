@@ -16,19 +16,21 @@ namespace {
 // whole-word addresses (a memory file with them); said, with the count.
 void FitWords(const Target& target, const WordShape& words, Bytes& bytes, ImageFacts& facts, Diagnostics& notes) {
   if (!words.Wide()) return;
-  const ImageWriter::Words fit = target.language ? ImageWriter::Words::LastWord : target.writer->words;
-  const std::string fill = " byte" + std::string("s of ") + HexText(facts.fill, 2);
-  if (fit == ImageWriter::Words::LastWord) {
-    if (const std::uint64_t n = FillLastWord(bytes, facts, words.bytes))
-      notes.lines.push_back({std::string(switches::kWord) + std::to_string(words.Bits()) + ": the last word filled with " +
-                                 std::to_string(n) + (n == 1 ? " byte of " + HexText(facts.fill, 2) : fill),
+  ImageWriter::Words fit = target.language ? ImageWriter::Words::LastWord : target.writer->words;
+  // A window is one run: it may end off a word, as the other files' images.
+  if (fit == ImageWriter::Words::Runs && facts.whole && facts.address % words.bytes == 0) fit = ImageWriter::Words::LastWord;
+  auto said = [&](const std::string& what, std::uint64_t n) {
+    if (n)
+      notes.lines.push_back({what + std::to_string(n) + (n == 1 ? " byte of " : " bytes of ") + HexText(facts.fill, 2),
                              Note::Log::Always});
+  };
+  if (fit == ImageWriter::Words::LastWord) {
+    said(std::string(switches::kWord) + std::to_string(words.Bits()) + ": the last word filled with ",
+         FillLastWord(bytes, facts, words.bytes));
   } else if (fit == ImageWriter::Words::Runs) {
     const std::string what = std::string(switches::kWrite) + std::string(target.writer->name);
-    if (const std::uint64_t n = WidenRuns(bytes, facts, words.bytes, what))
-      notes.lines.push_back({what + ": runs widened to whole " + std::to_string(words.Bits()) + "-bit words with " +
-                                 std::to_string(n) + (n == 1 ? " byte of " + HexText(facts.fill, 2) : fill),
-                             Note::Log::Always});
+    said(what + ": runs widened to whole " + std::to_string(words.Bits()) + "-bit words with ",
+         WidenRuns(bytes, facts, words.bytes, what));
   }
 }
 

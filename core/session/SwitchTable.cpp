@@ -90,7 +90,7 @@ const SwitchRow kChecksumSwitch{switches::kCrc, SwitchKind::Value, "alg", "Check
 const SwitchRow kWriteSwitch{switches::kWrite, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, WriteHelp,
      nullptr, false, WritesAnImage};
 const SwitchRow kWordSwitch{switches::kWord, SwitchKind::Value, "bits",
-     "Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif", nullptr, false, 0, kRecordGroup};
+     "Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif", nullptr, false, 0, kNoHeading};
 const SwitchRow kPadSwitch{switches::kPad, SwitchKind::Value, "###", "Widen each run of data to ###-byte boundaries, a power of two",
      nullptr, true, 0, kRecordGroup};
 const SwitchRow kPutSwitch{switches::kPut, SwitchKind::Value, "what@a", "Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",
@@ -122,7 +122,7 @@ const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "", "The progra
 namespace {
 
 const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kMergeSwitch,
-    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kWordSwitch, &kPadSwitch, &kPutSwitch, &kSwapSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kLongHelpSwitch, &kVersionSwitch};
+    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kPadSwitch, &kPutSwitch, &kSwapSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kWordSwitch, &kLongHelpSwitch, &kVersionSwitch};
 
 std::vector<SwitchRow>& Extra() {
   static std::vector<SwitchRow> extra;

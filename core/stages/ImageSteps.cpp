@@ -40,15 +40,17 @@ void Cover(Bytes& bytes, ImageFacts& facts, std::uint64_t first, std::uint64_t l
   const std::uint64_t newFirst = bytes.empty() ? first : std::min(first, imageFirst);
   const std::uint64_t newEnd = bytes.empty() ? last + 1 : std::max(last + 1, imageEnd);
   const std::uint64_t span = newEnd - newFirst;
+  // Grown downwards the image is made anew beside the old one.
+  const bool down = !bytes.empty() && newFirst < imageFirst;
   try {
-    EnsureMemoryFor(span - bytes.size());
+    EnsureMemoryFor(down ? span : span - bytes.size());
   } catch (const OutOfMemoryError&) {
     throw ConversionError(what + ": the image " + Hex(newFirst) + " to " + Hex(newEnd - 1) + " would span " +
                           std::to_string(span) + " bytes, more than the memory allows");
   }
   try {
     if (span > SIZE_MAX) throw std::bad_alloc();
-    if (bytes.empty() || newFirst == imageFirst) {
+    if (!down) {
       bytes.Extend(static_cast<std::size_t>(span), facts.fill);
     } else {
       // Grown downwards: the bytes move up in a fresh image.
@@ -129,7 +131,17 @@ void ApplyPut(Bytes& bytes, ImageFacts& facts, const PutRequest& put, bool later
   if (put.kind == PutRequest::Kind::Text) {
     payload = put.text;
     payload.push_back('\0');
-    shown = put.text;
+    // The memory map's lines are tab-separated: control characters and
+    // backslashes are shown escaped.
+    for (char c : put.text) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '\\')
+        shown += "\\\\";
+      else if (u < 32 || u == 127)
+        shown.append("\\x").append(HexText(u, 2, ""));
+      else
+        shown += c;
+    }
   } else {
     std::uint64_t value = put.value;
     if (put.kind == PutRequest::Kind::Length) {
@@ -172,10 +184,18 @@ void SwapGroups(Bytes& bytes, ImageFacts& facts, unsigned group) {
   const std::vector<AddressRange> runs = Runs(bytes, facts);
   const std::string what = std::string(switches::kSwap) + std::to_string(group);
   for (const AddressRange& r : runs)
-    if (r.first % group != 0 || (std::uint64_t{r.last} + 1) % group != 0)
+    if (r.first % group != 0 || (std::uint64_t{r.last} + 1) % group != 0) {
+      // What would mend it: a wider -pad:, unless a window fixes the image
+      // or a put or the checksum, written after the padding, ends off it.
+      std::string mend = "; " + std::string(switches::kPad) + std::to_string(group) + " widens it";
+      if (facts.whole)
+        mend = ", and the image -range: fixes must lie on them";
+      else if (facts.pad >= group)
+        mend = ": a -put: or the checksum, written after " + std::string(switches::kPad) + std::to_string(facts.pad) +
+               ", ends it there";
       throw ConversionError(what + ": the run " + Hex(r.first) + " to " + Hex(r.last) + " does not start and end on " +
-                            std::to_string(group) + "-byte groups; " + std::string(switches::kPad) +
-                            std::to_string(group) + " widens it");
+                            std::to_string(group) + "-byte groups" + mend);
+    }
   for (const AddressRange& r : runs) {
     std::uint8_t* p = bytes.data() + (r.first - facts.address);
     for (std::uint64_t n = r.Size(); n >= group; n -= group, p += group) std::reverse(p, p + group);

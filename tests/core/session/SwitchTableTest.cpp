@@ -145,7 +145,6 @@ TEST(Help, TheTextsWordForWord) {
                                 "-overlap:later => Where inputs (or -crc:) set different bytes, the later wins",
                                 "-crc:alg       => Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
                                 "-write:format  => The image as bin, ihex, srec, vmem, coe or mif (default: bin)",
-                                "-word:bits     => Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif",
                                 "-pad:###       => Widen each run of data to ###-byte boundaries, a power of two",
                                 "-put:what@a    => Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",
                                 "-swap:#        => Swap the bytes within each group of 2, 4 or 8 as written",
@@ -164,6 +163,7 @@ TEST(Help, TheTextsWordForWord) {
                                 "-address       => A constant Name_address with the first address (Mhx)",
                                 "",
                                 "-info          => The memory map: inputs, data, gaps, start, checksum",
+                                "-word:bits     => Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif",
                                 "--help         => This help menu with the added switches",
                                 "--version      => The program's version",
                             });

@@ -151,6 +151,11 @@ TEST(ImageSteps, PutRefusals) {
       EXPECT_EQ(e.Message(), c.message) << c.put;
     }
   }
+  // A text's control characters and backslashes are shown escaped in the
+  // tab-separated map.
+  TwoRuns shown;
+  shown.Put("text=a\tb\\@0x2000");
+  EXPECT_EQ(shown.facts.puts[0].value, "a\\x09b\\\\");
   // A text may hold '@': the address follows the last.
   SwitchTexts at;
   at.Add(kPutSwitch.text, "text=a@b@0x10");
@@ -193,13 +198,24 @@ TEST(ImageSteps, Swap) {
   EXPECT_EQ(image.bytes.ToVector(), (Image{'A', 0xFF, 'C', 'B', 0xFF, 'D', 0xFF, 0xFF, 'E', 0xFF, 0xFF, 'F'}));
   SwapGroups(image.bytes, image.facts, 4);
   EXPECT_EQ(image.bytes.ToVector(), (Image{'B', 'C', 0xFF, 'A', 0xFF, 0xFF, 'D', 0xFF, 'F', 0xFF, 0xFF, 'E'}));
-  TwoRuns off;
-  try {
-    SwapGroups(off.bytes, off.facts, 2);
-    ADD_FAILURE();
-  } catch (const ConversionError& e) {
-    EXPECT_EQ(e.Message(), "-swap:2: the run 0x00001001 to 0x00001004 does not start and end on 2-byte groups; "
-                           "-pad:2 widens it");
+  // Off the groups: refused, naming the run and what would mend it.
+  struct Off {
+    bool window;
+    std::uint32_t pad;
+    const char* mend;
+  };
+  for (const Off& c : {Off{false, 0, "; -pad:2 widens it"}, Off{true, 0, ", and the image -range: fixes must lie on them"},
+                       Off{false, 4, ": a -put: or the checksum, written after -pad:4, ends it there"}}) {
+    TwoRuns off;
+    off.facts.whole = c.window;
+    off.facts.pad = c.pad;
+    try {
+      SwapGroups(off.bytes, off.facts, 2);
+      ADD_FAILURE();
+    } catch (const ConversionError& e) {
+      EXPECT_EQ(e.Message(), std::string("-swap:2: the run 0x0000100") + (c.window ? "1 to 0x0000100A" : "1 to 0x00001004") +
+                                 " does not start and end on 2-byte groups" + c.mend);
+    }
   }
 }
 
