@@ -7,6 +7,7 @@
 
 #include "languages/Language.h"
 #include "state/State.h"
+#include "TextChecks.h"
 
 namespace {
 
@@ -28,20 +29,7 @@ void Check(const State& state, int spaces, int perLine, std::string_view prefix,
   const std::size_t n = image.size();
   const std::size_t per = perLine > 0 ? static_cast<std::size_t>(perLine) : (n ? n : 1);
   if (lines.Count() != 3 + (n + per - 1) / per) std::abort();
-  // The text as written is the lines joined, of the size foretold, and
-  // every part of a line is that part of the whole line.
-  std::string whole;
-  lines.WriteText("\r\n", [&whole](std::string_view chunk) { whole += chunk; });
-  std::string joined;
-  for (std::size_t i = 0; i < lines.Count(); ++i) {
-    const std::string line = lines.Line(i);
-    joined += line + "\r\n";
-    if (lines.LineLength(i) != line.size() || line.size() > lines.LongestLine()) std::abort();
-    const std::size_t from = (i * 7919) % (line.size() + 1);
-    const std::size_t to = from + (i * 104729) % (line.size() + 2);
-    if (lines.LinePart(i, from, to) != line.substr(from, to - from)) std::abort();
-  }
-  if (whole != joined || lines.TextBytes(2) != whole.size()) std::abort();
+  CheckTextConsistent(lines);
   for (std::size_t i = 0; i < lines.Count(); ++i) {
     const std::string line = lines.Line(i);
     if (line.size() < indent || line.find_first_not_of(' ') < indent) std::abort();

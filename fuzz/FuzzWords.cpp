@@ -14,22 +14,15 @@
 #include "stages/ImageSteps.h"
 #include "stages/Stages.h"
 #include "writers/ImageWriter.h"
+#include "TextChecks.h"
 
 namespace {
 
-void Consistent(const TextLines& lines) {
-  std::string whole;
-  lines.WriteText("\n", [&whole](std::string_view chunk) { whole += chunk; });
-  std::string joined;
-  for (std::size_t i = 0; i < lines.Count(); ++i) {
-    const std::string line = lines.Line(i);
-    joined += line + "\n";
-    if (lines.LineLength(i) != line.size() || line.size() > lines.LongestLine()) std::abort();
-    const std::size_t from = (i * 7919) % (line.size() + 1);
-    const std::size_t to = from + (i * 104729) % (line.size() + 2);
-    if (lines.LinePart(i, from, to) != line.substr(from, to - from)) std::abort();
-  }
-  if (whole != joined || lines.TextBytes(1) != whole.size()) std::abort();
+// The word at `data` as a number.
+std::uint64_t Value(const WordShape& words, const std::uint8_t* data) {
+  std::uint64_t v = 0;
+  for (unsigned k = 0; k < words.bytes; ++k) v = (v << 8) | data[words.bigEndian ? k : words.bytes - 1 - k];
+  return v;
 }
 
 std::uint64_t Hex(const std::string& digits) {
@@ -80,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.words = words;
   TextLines lines;
   Render(target, b, facts, request, lines);
-  Consistent(lines);
+  CheckTextConsistent(lines);
   // The words read back, by index, against the image's.
   std::map<std::uint64_t, std::uint64_t> got;
   std::uint64_t at = 0;
@@ -116,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                         static_cast<std::uint32_t>(facts.address + b.size() - 1)}};
   for (const AddressRange& r : runs)
     for (std::uint64_t a = r.first; a <= r.last; a += words.bytes)
-      want[form == 0 ? a / words.bytes : (a - facts.address) / words.bytes] = words.Value(b.data() + (a - facts.address));
+      want[form == 0 ? a / words.bytes : (a - facts.address) / words.bytes] = Value(words, b.data() + (a - facts.address));
   if (got != want) std::abort();
   return 0;
 }

@@ -44,17 +44,42 @@ bool ParseDecimal(std::string_view text, std::int32_t& value) {
   return true;
 }
 
-}  // namespace
-
-bool TryParseInt(std::string_view text, std::int32_t& value) {
+// The text after its leading blanks; `hex` says whether it began with a
+// hexadecimal prefix, which is then taken off.
+std::string_view Digits(std::string_view text, bool& hex) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
   std::string_view rest = text.substr(i);
-  if (rest.empty()) return false;
-  if (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X') return ParseHex(rest.substr(1), value);
-  if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X'))
-    return ParseHex(rest.substr(2), value);
-  return ParseDecimal(rest, value);
+  hex = true;
+  if (!rest.empty() && (rest[0] == '$' || rest[0] == 'x' || rest[0] == 'X')) return rest.substr(1);
+  if (rest.size() >= 2 && rest[0] == '0' && (rest[1] == 'x' || rest[1] == 'X')) return rest.substr(2);
+  hex = false;
+  return rest;
+}
+
+}  // namespace
+
+bool TryParseInt(std::string_view text, std::int32_t& value) {
+  bool hex;
+  const std::string_view rest = Digits(text, hex);
+  if (rest.empty() && !hex) return false;
+  return hex ? ParseHex(rest, value) : ParseDecimal(rest, value);
+}
+
+bool TryParseUnsigned64(std::string_view text, std::uint64_t& value) {
+  bool hex;
+  const std::string_view digits = Digits(text, hex);
+  if (digits.empty()) return false;
+  const unsigned base = hex ? 16 : 10;
+  std::uint64_t v = 0;
+  for (char c : digits) {
+    const int d = HexDigit(c);
+    if (d < 0 || static_cast<unsigned>(d) >= base) return false;
+    if (v > (UINT64_MAX - static_cast<unsigned>(d)) / base) return false;
+    v = v * base + static_cast<unsigned>(d);
+  }
+  value = v;
+  return true;
 }
 
 std::string InvalidIntegerMessage(std::string_view text) {

@@ -15,5 +15,9 @@ std::int32_t ParseInt(std::string_view text);
 // The same rule without the throw: false when the text is not valid.
 bool TryParseInt(std::string_view text, std::int32_t& value);
 
+// The same forms as an unsigned value of up to 64 bits: decimal digits
+// without a sign, or a hexadecimal prefix and digits, up to 2^64 - 1.
+bool TryParseUnsigned64(std::string_view text, std::uint64_t& value);
+
 // The message ParseInt throws for `text`.
 std::string InvalidIntegerMessage(std::string_view text);

@@ -13,3 +13,10 @@ std::vector<AddressRange> JoinRanges(std::vector<AddressRange> ranges) {
   }
   return joined;
 }
+
+std::vector<AddressRange> DataRuns(const ImageFacts& facts, std::uint64_t size) {
+  if (size == 0) return {};
+  if (facts.whole || facts.data.empty())
+    return {AddressRange{static_cast<std::uint32_t>(facts.address), static_cast<std::uint32_t>(facts.address + size - 1)}};
+  return facts.data;
+}

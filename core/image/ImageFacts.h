@@ -74,3 +74,8 @@ struct ImageFacts {
   std::uint32_t pad = 0;  // the unit the runs were widened to; 0: none
   unsigned swap = 0;      // the group whose bytes were swapped; 0: none
 };
+
+// The runs of an image of `size` bytes that a record file holds and the
+// image steps work on: the data the inputs set, or the whole image where a
+// window fixed it (or no ranges were kept); none for an empty image.
+std::vector<AddressRange> DataRuns(const ImageFacts& facts, std::uint64_t size);

@@ -9,10 +9,4 @@ struct WordShape {
   bool bigEndian = false;
   bool Wide() const { return bytes > 1; }
   unsigned Bits() const { return 8 * bytes; }
-  // Word i of `data` (bytes wide) as a number.
-  std::uint64_t Value(const std::uint8_t* data) const {
-    std::uint64_t v = 0;
-    for (unsigned k = 0; k < bytes; ++k) v = (v << 8) | data[bigEndian ? k : bytes - 1 - k];
-    return v;
-  }
 };

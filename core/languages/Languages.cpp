@@ -45,9 +45,6 @@ void IndentedLines::Flush() {
 
 void AddWordArray(const RenderInput& input, const WordText::Form& form, std::vector<std::string> head,
                   std::vector<std::string> tail, std::size_t perLine, TextLines& out) {
-  std::vector<WordText::Run> runs{{0, input.bytes.size(), {}, 0}};
-  auto text = std::make_shared<WordText>(form, input.bytes.View(), std::move(runs), input.indent, perLine);
-  text->SetHead(std::move(head));
-  text->SetTail(std::move(tail));
-  out.AddSource(std::move(text), input.bytes.size());
+  out.AddSource(WordText::OfImage(form, input.bytes.View(), input.indent, perLine, std::move(head), std::move(tail)),
+                input.bytes.size());
 }

@@ -7,15 +7,18 @@ IndentedText::IndentedText(std::size_t indent, std::vector<std::string> lines)
   for (const std::string& line : lines_) longest_ = std::max(longest_, indent_ + line.size());
 }
 
-void IndentedText::AppendPart(std::size_t i, std::size_t from, std::size_t to, std::string& out) const {
-  const std::size_t length = LineLength(i);
-  to = std::min(to, length);
+void AppendIndentedPart(std::size_t indent, std::string_view text, std::size_t from, std::size_t to, std::string& out) {
+  to = std::min(to, indent + text.size());
   if (from >= to) return;
-  if (from < indent_) out.append(std::min(to, indent_) - from, ' ');
-  if (to > indent_) {
-    const std::size_t a = std::max(from, indent_) - indent_;
-    out.append(lines_[i], a, to - indent_ - a);
+  if (from < indent) out.append(std::min(to, indent) - from, ' ');
+  if (to > indent) {
+    const std::size_t a = std::max(from, indent) - indent;
+    out.append(text.substr(a, to - indent - a));
   }
+}
+
+void IndentedText::AppendPart(std::size_t i, std::size_t from, std::size_t to, std::string& out) const {
+  AppendIndentedPart(indent_, lines_[i], from, to, out);
 }
 
 std::uint64_t IndentedText::TextBytes(std::size_t first, std::size_t end, std::size_t lineEnd) const {

@@ -6,6 +6,10 @@
 
 #include "listing/LineSource.h"
 
+// Appends characters [from, to) of `indent` blanks followed by `text`
+// (clamped to that line).
+void AppendIndentedPart(std::size_t indent, std::string_view text, std::size_t from, std::size_t to, std::string& out);
+
 // Plain lines that share one indent: the blanks are made as each line is
 // written, never held, so a huge indent costs nothing until a guard looks
 // at the text it would make (the listing's lines are made the same way).

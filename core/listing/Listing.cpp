@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "listing/IndentedText.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 #define TABULATRIX_FORMAT_SSSE3 1
@@ -15,18 +17,6 @@ std::string_view kPreviewClose = ");";
 
 bool Ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Appends characters [from, to) of `indent` blanks followed by `text`.
-void AppendIndentedPart(std::size_t indent, std::string_view text, std::size_t from, std::size_t to,
-                        std::string& out) {
-  to = std::min(to, indent + text.size());
-  if (from >= to) return;
-  if (from < indent) out.append(std::min(to, indent) - from, ' ');
-  if (to > indent) {
-    std::size_t a = from > indent ? from - indent : 0;
-    out.append(text.substr(a, to - indent - a));
-  }
 }
 
 // The values of one line: the first without its separator, then whole

@@ -1,6 +1,8 @@
 #include "listing/WordText.h"
 
 #include "listing/Blocks.h"
+#include "listing/HexPairs.h"
+#include "listing/IndentedText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,16 +11,6 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 constexpr std::string_view kLabelEnd = " : ";
-
-void AppendClamped(std::size_t indent, std::string_view text, std::size_t from, std::size_t to, std::string& out) {
-  to = std::min(to, indent + text.size());
-  if (from >= to) return;
-  if (from < indent) out.append(std::min(to, indent) - from, ' ');
-  if (to > indent) {
-    const std::size_t a = from > indent ? from - indent : 0;
-    out.append(text.substr(a, to - indent - a));
-  }
-}
 
 }  // namespace
 
@@ -39,6 +31,15 @@ WordText::WordText(const Form& form, ImageView image, std::vector<Run> runs, std
     runLines_ += piece.Lines(per_);
     pieces_.push_back(std::move(piece));
   }
+}
+
+std::shared_ptr<WordText> WordText::OfImage(const Form& form, ImageView image, std::size_t indent, std::size_t perLine,
+                                            std::vector<std::string> head, std::vector<std::string> tail) {
+  const std::uint64_t size = image.size;
+  auto text = std::make_shared<WordText>(form, std::move(image), std::vector<Run>{{0, size, {}, 0}}, indent, perLine);
+  text->SetHead(std::move(head));
+  text->SetTail(std::move(tail));
+  return text;
 }
 
 WordText::Where WordText::Locate(std::size_t i) const {
@@ -103,17 +104,6 @@ char* WordText::PutLabel(char* q, std::uint64_t index) const {
 
 namespace {
 
-// Two hexadecimal digits a byte, upper case.
-struct HexPairs {
-  char pairs[512];
-  constexpr HexPairs() : pairs() {
-    for (int b = 0; b < 256; ++b) {
-      pairs[2 * b] = kDigits[b >> 4];
-      pairs[2 * b + 1] = kDigits[b & 15];
-    }
-  }
-};
-constexpr HexPairs kPairs;
 
 // The words' digits, most significant byte first, each after `lead` (the
 // separator and the prefix; the first word's lead without the separator
@@ -125,8 +115,7 @@ char* PutWordsOf(char* q, const std::uint8_t* p, std::size_t count, std::string_
     std::memcpy(q, l.data(), l.size());
     q += l.size();
     for (unsigned k = 0; k < W; ++k) {
-      std::memcpy(q, kPairs.pairs + 2 * p[Big ? k : W - 1 - k], 2);
-      q += 2;
+      q = PutHexByte(q, p[Big ? k : W - 1 - k]);
     }
   }
   return q;
@@ -156,7 +145,7 @@ char* WordText::PutWords(char* q, const Piece& piece, std::uint64_t from, std::s
 
 void WordText::AppendPart(std::size_t i, std::size_t from, std::size_t to, std::string& out) const {
   const Where w = Locate(i);
-  if (w.text) return AppendClamped(indent_, *w.text, from, to, out);
+  if (w.text) return AppendIndentedPart(indent_, *w.text, from, to, out);
   to = std::min(to, ValueLineLength(w.count, w.last));
   if (from >= to) return;
   if (from < indent_) out.append(std::min(to, indent_) - from, ' ');

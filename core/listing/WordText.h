@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ class WordText : public LineSource {
   };
 
   WordText(const Form& form, ImageView image, std::vector<Run> runs, std::size_t indent, std::size_t perLine);
+  // The whole image as one run, between `head` and `tail` lines.
+  static std::shared_ptr<WordText> OfImage(const Form& form, ImageView image, std::size_t indent, std::size_t perLine,
+                                           std::vector<std::string> head, std::vector<std::string> tail);
   void SetHead(std::vector<std::string> lines) { head_ = std::move(lines); }
   void SetTail(std::vector<std::string> lines) { tail_ = std::move(lines); }
 

@@ -258,31 +258,6 @@ DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
 
 namespace {
 
-// A value of up to 64 bits by the integer rule's forms: decimal digits, or
-// "$", "x", "0x" and up to sixteen hexadecimal digits.
-bool ParseValue(std::string_view text, std::uint64_t& value) {
-  text = TrimBlanks(text);
-  unsigned base = 10;
-  for (std::string_view prefix : {"0x", "0X", "$", "x", "X"})
-    if (text.starts_with(prefix)) {
-      text.remove_prefix(prefix.size());
-      base = 16;
-      break;
-    }
-  if (text.empty()) return false;
-  value = 0;
-  for (char c : text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
-    else return false;
-    if (value > (UINT64_MAX - digit) / base) return false;
-    value = value * base + digit;
-  }
-  return true;
-}
-
 const std::string kPutForms = "u8=, u16=, u32=, u64= (-be after the width), length[:FIRST,LAST] or text=";
 
 PutRequest Put(const std::string& text) {
@@ -334,7 +309,7 @@ PutRequest Put(const std::string& text) {
     throw ConversionError("an 8-bit value has no byte order; " + std::string(switches::kPut) + " takes u8=, not " + head + "=");
   put.bytes = bits / 8;
   const std::string number(TrimBlanks(std::string_view(what).substr(equals + 1)));
-  if (!ParseValue(number, put.value))
+  if (!TryParseUnsigned64(number, put.value))
     throw ConversionError("'" + number + "' is no value; " + std::string(switches::kPut) + name +
                           "= takes a number from 0, in decimal or after 0x or $");
   if (bits < 64 && put.value >> bits)

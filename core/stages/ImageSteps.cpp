@@ -13,16 +13,6 @@ namespace {
 
 std::string Hex(std::uint64_t value) { return HexText(value, 8); }
 
-// The runs a step works on: the data the inputs set, or the whole image
-// where a window fixed it (or no ranges were kept).
-std::vector<AddressRange> Runs(const Bytes& bytes, const ImageFacts& facts) {
-  if (bytes.empty()) return {};
-  if (facts.whole || facts.data.empty())
-    return {AddressRange{static_cast<std::uint32_t>(facts.address),
-                         static_cast<std::uint32_t>(facts.address + bytes.size() - 1)}};
-  return facts.data;
-}
-
 // Grows the image to hold first..last, the new bytes the fill byte, as a
 // load would take it: refused where a window fixed the image or where the
 // memory would not hold it.
@@ -99,7 +89,7 @@ std::string OwnerOf(const ImageFacts& facts, std::uint32_t address) {
 }
 
 std::uint64_t WidenRuns(Bytes& bytes, ImageFacts& facts, std::uint32_t unit, const std::string& what) {
-  const std::vector<AddressRange> runs = Runs(bytes, facts);
+  const std::vector<AddressRange> runs = DataRuns(facts, bytes.size());
   if (runs.empty() || unit <= 1) return 0;
   const std::uint64_t mask = std::uint64_t{unit} - 1;
   if (facts.whole) {
@@ -181,7 +171,7 @@ void ApplyPut(Bytes& bytes, ImageFacts& facts, const PutRequest& put, bool later
 }
 
 void SwapGroups(Bytes& bytes, ImageFacts& facts, unsigned group) {
-  const std::vector<AddressRange> runs = Runs(bytes, facts);
+  const std::vector<AddressRange> runs = DataRuns(facts, bytes.size());
   const std::string what = std::string(switches::kSwap) + std::to_string(group);
   for (const AddressRange& r : runs)
     if (r.first % group != 0 || (std::uint64_t{r.last} + 1) % group != 0) {

@@ -9,13 +9,12 @@
 namespace {
 
 void Preview(const RenderInput& in, TextLines& out) {
-  std::vector<WordText::Run> runs{{0, in.bytes.size(), {}, 0}};
-  auto text = std::make_shared<WordText>(WordText::Form{in.words, "", ", ", "", ",", ";"}, in.bytes.View(),
-                                         std::move(runs), 0, in.perLine);
-  text->SetHead({"memory_initialization_radix=16;", "memory_initialization_vector="});
   // No word has no last word to end the vector.
-  if (in.bytes.empty()) text->SetTail({";"});
-  out.AddSource(std::move(text), in.bytes.size());
+  std::vector<std::string> tail;
+  if (in.bytes.empty()) tail.push_back(";");
+  out.AddSource(WordText::OfImage({in.words, "", ", ", "", ",", ";"}, in.bytes.View(), 0, in.perLine,
+                                  {"memory_initialization_radix=16;", "memory_initialization_vector="}, std::move(tail)),
+                in.bytes.size());
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct ImageWriter {
   bool readsRanges = false;
   // Whether it writes words (-word:), and how an image that does not fill
   // them is made to: the last word filled, or each run widened to whole
-  // words at whole-word addresses.
+  // words at whole-word addresses; or it only shows them (the memory map).
   enum class Words { None, LastWord, Runs, Shown };
   Words words = Words::None;
 };

@@ -14,15 +14,13 @@ void Preview(const RenderInput& in, TextLines& out) {
   const std::uint64_t depth = in.bytes.size() / words.bytes;
   unsigned digits = 1;
   while (digits < 16 && depth > 1 && ((depth - 1) >> (4 * digits)) != 0) ++digits;
-  std::vector<WordText::Run> runs{{0, in.bytes.size(), {}, 0}};
-  auto text = std::make_shared<WordText>(WordText::Form{words, "", "", "", ";", ";", digits}, in.bytes.View(),
-                                         std::move(runs), 0, 1);
-  text->SetHead({"-- From " + HexText(in.facts.address, 8) + ", the image's first address, in " +
-                     std::to_string(words.Bits()) + "-bit words",
-                 "WIDTH=" + std::to_string(words.Bits()) + ";", "DEPTH=" + std::to_string(depth) + ";", "",
-                 "ADDRESS_RADIX=HEX;", "DATA_RADIX=HEX;", "", "CONTENT BEGIN"});
-  text->SetTail({"END;"});
-  out.AddSource(std::move(text), in.bytes.size());
+  std::vector<std::string> head{"-- From " + HexText(in.facts.address, 8) + ", the image's first address, in " +
+                                     std::to_string(words.Bits()) + "-bit words",
+                                 "WIDTH=" + std::to_string(words.Bits()) + ";", "DEPTH=" + std::to_string(depth) + ";", "",
+                                 "ADDRESS_RADIX=HEX;", "DATA_RADIX=HEX;", "", "CONTENT BEGIN"};
+  // One word a line, each after its address.
+  out.AddSource(WordText::OfImage({words, "", "", "", ";", ";", digits}, in.bytes.View(), 0, 1, std::move(head), {"END;"}),
+                in.bytes.size());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "image/ImageFacts.h"
 #include "image/ImageView.h"
+#include "listing/HexPairs.h"
 #include "listing/LineSource.h"
 
 // The text of a record file, made line by line when it is shown or
@@ -68,21 +69,3 @@ class RecordText : public LineSource {
   std::uint64_t dataRecords_ = 0;
   std::vector<std::string> head_, tail_;
 };
-
-// Two hexadecimal digits a byte, upper case, for the record writers; inline,
-// as it runs twice for every byte of a record file.
-struct HexPairs {
-  char pairs[512];
-  constexpr HexPairs() : pairs() {
-    const char* digits = "0123456789ABCDEF";
-    for (int b = 0; b < 256; ++b) {
-      pairs[2 * b] = digits[b >> 4];
-      pairs[2 * b + 1] = digits[b & 15];
-    }
-  }
-};
-inline constexpr HexPairs kHexPairs;
-inline char* PutHexByte(char* p, std::uint8_t b) {
-  std::memcpy(p, kHexPairs.pairs + 2 * b, 2);
-  return p + 2;
-}

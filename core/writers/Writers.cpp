@@ -22,10 +22,4 @@ const ImageWriter* FindWriter(std::string_view name) {
 
 void AddWriter(const ImageWriter& writer) { Table().push_back(&writer); }
 
-std::vector<AddressRange> WrittenRanges(const RenderInput& input) {
-  if (input.bytes.empty()) return {};
-  if (input.facts.whole || input.facts.data.empty())
-    return {AddressRange{static_cast<std::uint32_t>(input.facts.address),
-                         static_cast<std::uint32_t>(input.facts.address + input.bytes.size() - 1)}};
-  return input.facts.data;
-}
+std::vector<AddressRange> WrittenRanges(const RenderInput& input) { return DataRuns(input.facts, input.bytes.size()); }
