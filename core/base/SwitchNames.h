@@ -24,4 +24,7 @@ inline constexpr std::string_view kWord = "-word:";
 inline constexpr std::string_view kPut = "-put:";
 inline constexpr std::string_view kPad = "-pad:";
 inline constexpr std::string_view kSwap = "-swap:";
+inline constexpr std::string_view kFamily = "-family:";
+inline constexpr std::string_view kKeep = "-keep:";
+inline constexpr std::string_view kDrop = "-drop:";
 }  // namespace switches

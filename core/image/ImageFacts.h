@@ -17,6 +17,15 @@ struct AddressRange {
 // made one: ascending and apart, as ImageFacts::data keeps them.
 std::vector<AddressRange> JoinRanges(std::vector<AddressRange> ranges);
 
+// A part of an input that -info lists: a section an ELF file's image took
+// ("section"), one it left out ("bss", "dropped"), a UF2 file's family.
+struct InputPart {
+  std::string kind;
+  std::string name;
+  std::optional<AddressRange> range;  // moves with the input
+  std::vector<std::string> more;      // fields after the range
+};
+
 // What one input gave to the image.
 struct InputAccount {
   std::string name;
@@ -29,6 +38,7 @@ struct InputAccount {
   std::uint64_t cropped = 0;
   // The addresses it set, ascending, where the load kept the ranges.
   std::vector<AddressRange> data;
+  std::vector<InputPart> parts = {};
 
   // The lowest and highest address it set; none where it set none.
   std::optional<AddressRange> Range() const {
@@ -73,6 +83,8 @@ struct ImageFacts {
   std::vector<Put> puts;
   std::uint32_t pad = 0;  // the unit the runs were widened to; 0: none
   unsigned swap = 0;      // the group whose bytes were swapped; 0: none
+  // The UF2 family the image is written for (-family:); none: not given.
+  std::optional<std::uint32_t> family;
 };
 
 // The runs of an image of `size` bytes that a record file holds and the

@@ -19,7 +19,7 @@ Loaded Done(PageBuffer&& buffer, std::size_t size, const std::string& fileName) 
   Loaded result;
   result.ok = true;
   result.bytes.Adopt(std::move(buffer), size);
-  InputAccount input{fileName, "bin", 0, size, 0, {}};
+  InputAccount input{fileName, "bin", 0, size, 0, {}, {}};
   if (size > 0) {
     // Bytes past the 32-bit space have no address a record could name.
     const AddressRange range{0, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0x100000000) - 1)};

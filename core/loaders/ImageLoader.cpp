@@ -118,8 +118,11 @@ bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part
     } else {
       facts.segmentStart.reset();
     }
-    for (InputAccount& input : facts.inputs)
+    for (InputAccount& input : facts.inputs) {
       for (AddressRange& r : input.data) r = Moved(r, named.move);
+      for (InputPart& own : input.parts)
+        if (own.range) own.range = Moved(*own.range, named.move);
+    }
   }
   return true;
 }

@@ -73,7 +73,26 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   ImageBuilder builder(options);
   const std::unique_ptr<FormatReader> format = options.format->make(options, *options.format);
   ScanResult scan;
-  {
+  if (options.format->wholeFile) {
+    // A binary format's structures point anywhere in the file: it is held
+    // whole, as far as the memory guard allows.
+    InputFile file(fileName);
+    PageBuffer bytes;
+    std::size_t size = 0;
+    try {
+      if (file.IsRegular()) {
+        EnsureMemoryFor(file.Size());
+        if (file.Size() > SIZE_MAX) throw OutOfMemoryError();
+        bytes.Reserve(static_cast<std::size_t>(file.Size()));
+      }
+      size = ReadToEnd(file, bytes);
+    } catch (const OutOfMemoryError&) {
+      throw InputTooLarge(fileName);
+    } catch (const std::bad_alloc&) {
+      throw InputTooLarge(fileName);
+    }
+    scan = format->ReadBytes({reinterpret_cast<const std::uint8_t*>(bytes.Data()), size}, builder);
+  } else {
     // One pass: pipes and devices read like files.
     InputFile file(fileName);
     builder.Expect(file.Size());
@@ -103,7 +122,7 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
     }
   }
   for (ScanResult::Note& note : scan.notes)
-    result.notes.lines.emplace_back(fileName + ":" + std::to_string(note.line) + ": " + note.text,
+    result.notes.lines.emplace_back((note.line ? std::string(fileName).append(1, ':').append(std::to_string(note.line)) : fileName) + ": " + note.text,
                                     note.log ? Note::Log::Always : Note::Log::Never);
   if (scan.failure) return Fail(result, fileName, scan.failureLine, *scan.failure);
   // The image is refused for its extent before the data's faults count.
@@ -147,7 +166,8 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   facts.segmentStart = scan.segmentStart;
   facts.fill = options.fill;
   facts.whole = options.window.has_value();
-  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, builder.Cropped(), {}};
+  InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, builder.Cropped(), {}, {}};
+  input.parts = std::move(scan.parts);
   if (input.cropped)
     result.notes.lines.push_back(CroppedNote(fileName, input.cropped, options.givenWindow.value_or(*options.window)));
   for (const AddressRange& r : facts.data) input.dataBytes += r.Size();

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "image/ImageFacts.h"
 #include "records/formats/Format.h"
@@ -23,4 +25,11 @@ struct ImageOptions {
   // The window as the command gave it, for messages, where `window` is
   // that window in a moved input's own addresses.
   std::optional<AddressWindow> givenWindow;
+  // An ELF input's sections by name (* and ? match any text and any one
+  // character): where `keepSections` names any, only those are read; none
+  // that `dropSections` names.
+  std::vector<std::string> keepSections;
+  std::vector<std::string> dropSections;
+  // A UF2 input's blocks of this family only; none: the file must hold one.
+  std::optional<std::uint32_t> family;
 };

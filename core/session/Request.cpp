@@ -6,6 +6,7 @@
 #include "base/SwitchNames.h"
 #include "base/IntParse.h"
 #include "base/Text.h"
+#include "image/Uf2.h"
 #include "languages/AsmTargets.h"
 #include "loaders/InputFile.h"
 #include "platform/System.h"
@@ -120,7 +121,44 @@ ImageOptions ParseRecordOptions(const SwitchTexts& switches) {
       throw ConversionError(std::string(kRangeSwitch.text) + " FIRST " + HexText(window.first, 1) + " lies above LAST " + HexText(window.last, 1));
     options.window = window;
   }
+  if (const auto family = ParseFamily(switches)) options.family = family->id;
+  for (const auto& [row, list] : {std::pair{&kKeepSwitch, &options.keepSections}, std::pair{&kDropSwitch, &options.dropSections}})
+    if (const std::string* text = switches.Get(row->text)) {
+      std::string_view rest = *text;
+      while (true) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view name = TrimBlanks(rest.substr(0, comma));
+        if (name.empty())
+          throw ConversionError("'" + *text + "' names an empty section; " + std::string(row->text) + " takes NAME[,NAME...]");
+        list->emplace_back(name);
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+      }
+    }
   return options;
+}
+
+std::optional<uf2::FamilyRequest> ParseFamily(const SwitchTexts& switches) {
+  const std::string* text = switches.Get(kFamilySwitch.text);
+  if (!text) return std::nullopt;
+  const std::string_view whole = *text;
+  const std::size_t comma = whole.find(',');
+  const std::string name(TrimBlanks(whole.substr(0, comma)));
+  uf2::FamilyRequest request;
+  if (comma != std::string_view::npos) {
+    if (LowerAscii(std::string(TrimBlanks(whole.substr(comma + 1)))) != "anywhere")
+      throw ConversionError("'" + *text + "': " + std::string(kFamilySwitch.text) + " takes NAME or 0xID, then ,anywhere");
+    request.anywhere = true;
+  }
+  if (const uf2::Family* family = uf2::FindFamily(name)) {
+    request.id = family->id;
+  } else if (!name.empty() && name[0] >= '0' && name[0] <= '9') {
+    request.id = Address(name, kFamilySwitch.text);
+  } else {
+    throw ConversionError("'" + name + "' is no UF2 family; " + std::string(kFamilySwitch.text) + " takes " +
+                          uf2::FamilyNames() + " or an ID such as 0xE48BFF56");
+  }
+  return request;
 }
 
 LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& switches, const ImageOptions& records) {

@@ -6,6 +6,7 @@
 #include "languages/Language.h"
 #include "loaders/Loaders.h"
 #include "records/ImageOptions.h"
+#include "image/Uf2.h"
 #include "image/Words.h"
 #include "stages/ImageSteps.h"
 #include "stages/Stages.h"
@@ -18,8 +19,12 @@
 // declarations. A text that is no number throws the integer rule's
 // ConversionError; a value a switch does not take, one that names it.
 
-// -input:, -verify, -fill:, -range:.
+// -input:, -verify, -fill:, -range:, -family: (which blocks of a UF2
+// input), -keep: and -drop: (an ELF input's sections).
 ImageOptions ParseRecordOptions(const SwitchTexts& switches);
+
+// -family:; none when not given.
+std::optional<uf2::FamilyRequest> ParseFamily(const SwitchTexts& switches);
 
 // The inputs: -file:'s in the format and at the place -input: names, then
 // each -merge:'s; -overlap:. Checks that -verify has records to check.

@@ -7,6 +7,7 @@
 #include "session/Help.h"
 #include "session/Request.h"
 #include "session/SwitchTable.h"
+#include "records/formats/FormatRows.h"
 #include "stages/Stages.h"
 
 namespace {
@@ -34,6 +35,48 @@ void FitWords(const Target& target, const WordShape& words, Bytes& bytes, ImageF
   }
 }
 
+// -family:, -keep: and -drop: say how a UF2 or ELF input is read or a UF2
+// file written: where the command has none, they would do nothing.
+void CheckFileKindSwitches(const LoadRequest& load, const Target& target, const std::optional<uf2::FamilyRequest>& family,
+                           const SwitchTexts& switches) {
+  auto reads = [&load](const FormatRow& row) {
+    for (const NamedInput& input : load.inputs)
+      if (input.format == &row) return true;
+    return false;
+  };
+  const bool uf2Out = target.writer == &kUf2Writer;
+  if (uf2Out && !family)
+    throw ConversionError(std::string(switches::kWrite) + "uf2 needs " + std::string(switches::kFamily) + "NAME or " +
+                          std::string(switches::kFamily) + "0xID: " + uf2::FamilyNames());
+  if (family && !uf2Out && target.writer != &kMemoryMapWriter && !reads(kUf2Format))
+    throw ConversionError(std::string(switches::kFamily) + " applies to " + std::string(switches::kWrite) +
+                          "uf2, to -info and to UF2 inputs");
+  for (const std::string_view text : {switches::kKeep, switches::kDrop})
+    if (switches.Get(text) && !reads(kElfFormat)) throw ConversionError(std::string(text) + " applies to ELF inputs only");
+}
+
+// The family's own rules on the image a UF2 file is made of: whole sectors
+// where the boot ROM erases them, and no image below the bootloader's end.
+void ApplyFamily(const uf2::FamilyRequest& family, Bytes& bytes, ImageFacts& facts, Diagnostics& notes) {
+  facts.family = family.id;
+  const uf2::Family* known = family.Known();
+  if (!known) return;
+  const std::string what = std::string(switches::kFamily) + std::string(known->name);
+  if (known->sector) {
+    const std::uint64_t n = WidenRuns(bytes, facts, known->sector, what);
+    if (n)
+      notes.lines.push_back({what + ": runs widened to whole " + std::to_string(known->sector) + "-byte sectors with " +
+                                 std::to_string(n) + (n == 1 ? " byte of " : " bytes of ") + HexText(facts.fill, 2),
+                             Note::Log::Always});
+  }
+  const std::vector<AddressRange> runs = DataRuns(facts, bytes.size());
+  if (known->application && !family.anywhere && !runs.empty() && runs.front().first < known->application)
+    throw ConversionError("the image starts at " + HexText(runs.front().first, 8) + ", below " +
+                          HexText(known->application, 8) + " where " + std::string(known->name) +
+                          "'s application starts behind " + std::string(known->behind) + "; " + what +
+                          ",anywhere writes it where it is");
+}
+
 }  // namespace
 
 bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
@@ -44,12 +87,15 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   LoadRequest load;
   std::optional<ChecksumRequest> checksum;
   ImageStepRequest steps;
+  std::optional<uf2::FamilyRequest> family;
   if (command.source->readsRecords) {
     const ImageOptions records = ParseRecordOptions(state.Switches);
     load = ParseLoadRequest(state.Settings.InputFile, state.Switches, records);
     if (command.WritesImage()) target.writer = ParseWriter(state.Switches, target.writer);
     checksum = ParseChecksum(state.Switches);
     steps = ParseImageSteps(state.Switches);
+    family = ParseFamily(state.Switches);
+    CheckFileKindSwitches(load, target, family, state.Switches);
     // A checksum written in, and the image steps, must know which bytes the
     // inputs set.
     load.records.dataRanges = (target.writer && target.writer->readsRanges) || (checksum && checksum->at) || steps.Any();
@@ -72,6 +118,8 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
       WidenRuns(loaded.bytes, loaded.facts, steps.pad, std::string(switches::kPad) + std::to_string(steps.pad));
       loaded.facts.pad = steps.pad;
     }
+    if (family && (target.writer == &kUf2Writer || target.writer == &kMemoryMapWriter))
+      ApplyFamily(*family, loaded.bytes, loaded.facts, state.Notes);
     for (const PutRequest& put : steps.puts) ApplyPut(loaded.bytes, loaded.facts, put, load.laterWins);
     if (checksum) {
       ApplyChecksum(loaded.bytes, loaded.facts, *checksum);

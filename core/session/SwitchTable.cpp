@@ -97,6 +97,12 @@ const SwitchRow kPutSwitch{switches::kPut, SwitchKind::Value, "what@a", "Write u
      nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
 const SwitchRow kSwapSwitch{switches::kSwap, SwitchKind::Value, "#", "Swap the bytes within each group of 2, 4 or 8 as written",
      nullptr, true, 0, kRecordGroup};
+const SwitchRow kFamilySwitch{switches::kFamily, SwitchKind::Value, "name",
+     "UF2 family NAME or 0xID (,anywhere: any start address)", nullptr, true, 0, kRecordGroup};
+const SwitchRow kKeepSwitch{switches::kKeep, SwitchKind::Value, "names", "Of an ELF input only these sections (* and ? match)",
+     nullptr, true, 0, kRecordGroup};
+const SwitchRow kDropSwitch{switches::kDrop, SwitchKind::Value, "names", "Of an ELF input not these sections (* and ? match)",
+     nullptr, true, 0, kRecordGroup};
 const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "C string-literal pieces, compiled far faster (C only)",
      nullptr, false, kLiteral, kDeclarationGroup};
 const SwitchRow kAsmSwitch{switches::kAsm, SwitchKind::Value, "target", "", nullptr, false, kAsm, kDeclarationGroup,
@@ -122,7 +128,7 @@ const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "", "The progra
 namespace {
 
 const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kMergeSwitch,
-    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kPadSwitch, &kPutSwitch, &kSwapSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kWordSwitch, &kLongHelpSwitch, &kVersionSwitch};
+    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kPadSwitch, &kPutSwitch, &kSwapSwitch, &kFamilySwitch, &kKeepSwitch, &kDropSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kWordSwitch, &kLongHelpSwitch, &kVersionSwitch};
 
 std::vector<SwitchRow>& Extra() {
   static std::vector<SwitchRow> extra;

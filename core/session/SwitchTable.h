@@ -59,7 +59,7 @@ struct SwitchRow {
 
 // The added switches, for the code that reads them.
 extern const SwitchRow kInputSwitch, kVerifySwitch, kFillSwitch, kRangeSwitch, kMergeSwitch, kOverlapSwitch,
-    kChecksumSwitch, kWriteSwitch, kWordSwitch, kPadSwitch, kPutSwitch, kSwapSwitch;
+    kChecksumSwitch, kWriteSwitch, kWordSwitch, kPadSwitch, kPutSwitch, kSwapSwitch, kFamilySwitch, kKeepSwitch, kDropSwitch;
 extern const SwitchRow kLiteralSwitch, kAsmSwitch, kStaticSwitch, kAlignSwitch, kSectionSwitch, kTypeSwitch, kLengthSwitch,
     kAddressSwitch, kObjectSwitch;
 extern const SwitchRow kLongHelpSwitch, kVersionSwitch;

@@ -30,6 +30,13 @@ void Lines(const RenderInput& in, TextLines& out) {
               input.Range() ? Hex(input.Range()->first) : "-", input.Range() ? Hex(input.Range()->last) : "-"});
   }
   for (const InputAccount& input : facts.inputs)
+    for (const InputPart& part : input.parts) {
+      std::string line = part.kind + '\t' + part.name;
+      if (part.range) line.append("\t").append(Hex(part.range->first)).append("\t").append(Hex(part.range->last));
+      for (const std::string& field : part.more) line.append("\t").append(field);
+      out.Add(line);
+    }
+  for (const InputAccount& input : facts.inputs)
     if (input.cropped) Row(out, {"cropped", input.name, std::to_string(input.cropped)});
   const std::uint64_t first = facts.address;
   const std::uint64_t end = first + in.bytes.size();  // past the image

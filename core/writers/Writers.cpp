@@ -5,7 +5,7 @@ namespace {
 
 std::vector<const ImageWriter*>& Table() {
   static std::vector<const ImageWriter*> table{&kBinaryWriter, &kIhexWriter, &kSrecWriter, &kVmemWriter, &kCoeWriter,
-                                                &kMifWriter};
+                                                &kMifWriter, &kTitxtWriter, &kUf2Writer};
   return table;
 }
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "image/ImageFacts.h"
+
 class ImageBuilder;
 class LineReader;
 struct ImageOptions;
@@ -36,6 +38,9 @@ struct ScanResult {
     bool log = true;
   };
   std::vector<Note> notes;
+  // What -info lists of the file's own parts (an ELF file's sections, a
+  // UF2 file's families).
+  std::vector<InputPart> parts;
 };
 
 // One input format's reader: fed the input, it gives every record (address,
@@ -47,6 +52,13 @@ class FormatReader {
   // Reads every record. A count or address field that is no number throws
   // the integer rule's ConversionError at once, its place the line's number.
   virtual ScanResult Read(LineReader& input, ImageBuilder& sink) = 0;
+  // A format of binary structures (FormatRow::wholeFile) reads the file's
+  // bytes at once instead.
+  virtual ScanResult ReadBytes(std::span<const std::uint8_t> file, ImageBuilder& sink) {
+    (void)file;
+    (void)sink;
+    return {};
+  }
   // What the format left unread that another one reads, for a console, as
   // a line naming the file ("mix.s19: 1 S3 record skipped; -input:srec reads
   // it."); `noData` when the image got no address. Empty: nothing to say.
@@ -79,6 +91,8 @@ struct FormatRow {
   // The endings of the names its files go by, blank-separated (".hex .ihx"),
   // for a -merge: value that names no format.
   std::string_view extensions = {};
+  // Read whole as bytes (ReadBytes), not as lines: its files are binary.
+  bool wholeFile = false;
 };
 
 // The formats, the default first, in the order the help line names them.

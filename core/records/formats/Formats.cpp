@@ -8,7 +8,7 @@
 namespace {
 
 std::vector<const FormatRow*>& Table() {
-  static std::vector<const FormatRow*> table{&kMhxFormat, &kSrecFormat, &kIhexFormat};
+  static std::vector<const FormatRow*> table{&kMhxFormat, &kSrecFormat, &kIhexFormat, &kElfFormat, &kUf2Format, &kTitxtFormat};
   return table;
 }
 
