@@ -148,6 +148,27 @@ for line in open(sys.argv[1]):
 want = {0x08000000 + i: b for i, b in enumerate(data) if i < 4 or i >= 16}
 sys.exit(0 if got == want else f"FORMAT bin@0x08000000 made {sorted(got.items())[:4]}...")
 PY
+# From the linker's ELF file to a UF2 file for an RP2040, the CRC-32 in the
+# sector's last word: FORMAT and WRITE from the names.
+if command -v as > /dev/null && command -v ld > /dev/null; then
+  printf '  .text\n  .ascii "application"\n' | as -o "$dir/image/app.o"
+  printf 'SECTIONS { .text 0x10000000 : { *(.text) } }\n' > "$dir/image/app.ld"
+  ld -T "$dir/image/app.ld" -e 0 "$dir/image/app.o" -o "$dir/image/app.elf"
+  cat >> "$dir/image/CMakeLists.txt" <<'CMAKE'
+tabulatrix_add_image(pico OUTPUT app.uf2 INPUT app.elf FAMILY rp2040 CRC crc32@0x10000FFC)
+CMAKE
+  cmake --build "$dir/image-build" --target pico > /dev/null
+  python3 - "$dir/image-build/app.uf2" <<'PY'
+import struct, sys, zlib
+f = open(sys.argv[1], "rb").read()
+pages = b"".join(f[i + 32:i + 288] for i in range(0, len(f), 512))
+heads = [struct.unpack_from("<8I", f, i) for i in range(0, len(f), 512)]
+assert len(heads) == 16 and all(h[3] == 0x10000000 + 256 * n and h[5] == n and h[6] == 16 and h[7] == 0xE48BFF56
+                                for n, h in enumerate(heads)), heads[:2]
+body = b"application".ljust(4092, b"\xff")
+sys.exit(0 if pages == body + struct.pack("<I", zlib.crc32(body)) else "the UF2's sector: %r" % pages[:16])
+PY
+fi
 crc=$(python3 -c "import zlib; print('%08X' % zlib.crc32(bytes.fromhex('DEADBEEF' + 'FF' * 12 + '01020304')))")
 [ "$("$dir/image-build/show_crc")" = "20 08000000 $crc" ] ||
   { echo "the array of merged inputs: $("$dir/image-build/show_crc"), expected 20 08000000 $crc" >&2; exit 1; }
@@ -188,7 +209,8 @@ refused $'tabulatrix_add_array(app INPUT a.bin NAME Boot)\ntabulatrix_add_array(
 refused 'tabulatrix_add_array(app INPUT a.bin NAME int)' "NAME int is a keyword of C or C++"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME class)' "NAME class is a keyword of C or C++"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME Begin LANGUAGE PASCAL)' "NAME Begin is a reserved word of Pascal"
-refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE takes bin, ihex, srec, vmem, coe or mif"
+refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WRITE elf)' "WRITE takes bin, ihex, srec, vmem, coe, mif,"
+refused 'tabulatrix_add_image(img OUTPUT x.uf2 INPUT a.bin)' "WRITE uf2 needs FAMILY"
 refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin WORD 32)' "WORD is for WRITE vmem, coe and mif"
 refused 'tabulatrix_add_array(app INPUT a.bin NAME A FORM object WORD 32)' "WORD takes FORM asm or braces"
 refused 'tabulatrix_add_image(img OUTPUT x.hex INPUT a.bin FORMAT bin@zz)' "not bin@zz"

@@ -105,9 +105,12 @@ against_objcopy objcopy x86.elf
 cat > top.ld <<'EOF'
 SECTIONS { .text 0xFFFFFF00 : { *(.text*) . = 0x100; } }
 EOF
-arm-none-eabi-ld -T top.ld -e _start arm.o -o top.elf 2>/dev/null || fail "linking top.elf"
+printf '  .text\n  .ascii "top"\n' | arm-none-eabi-as -o top.o
+arm-none-eabi-ld -T top.ld -e 0 top.o -o top.elf || fail "linking top.elf"
 against_objcopy arm-none-eabi-objcopy top.elf
-cp arm.elf nopaddr.elf
+# (RAM near flash, so that the image of RAM's and flash's addresses is small.)
+sed 's/ORIGIN = 0x20000000/ORIGIN = 0x08010000/' flash.ld > near.ld
+arm-none-eabi-ld -T near.ld arm.o -o nopaddr.elf
 python3 - nopaddr.elf <<'EOF'
 import struct, sys
 f = bytearray(open(sys.argv[1], "rb").read())
@@ -184,8 +187,8 @@ grep -qP '^data\t0x10000000\t0x10000FFF\t4096$' info.txt || fail "-info's widene
 # RP2350: the absolute family's block first.
 "$cli" -mhx2bin -file:data.bin -input:bin@0x10000000 -family:RP2350-ARM-S -write:uf2 -out:rp2350.uf2 -overwrite 2>/dev/null
 uf2 image rp2350.uf2 0xE48BFF59 0xFF got.bin > /dev/null
-[ "$(od -An -tx4 -j12 -N20 rp2350.uf2 | tr -s " \n" " ")" = " 10ffff00 00000100 00000000 00000001 e48bff57" ] ||
-  fail "the RP2350's first block: $(od -An -tx4 -N32 rp2350.uf2)"
+python3 -c "import struct; print('%x %x %x %x %x' % struct.unpack_from('<5I', open('rp2350.uf2', 'rb').read(), 12))" > first.txt
+[ "$(cat first.txt)" = "10ffff00 100 0 1 e48bff57" ] || fail "the RP2350's first block: $(cat first.txt)"
 "$cli" -info -file:rp2350.uf2 -input:uf2 -family:rp2350-arm-s > info.txt 2> err.txt
 grep -q "absolute family at 0x10FFFF00" err.txt || fail "the RP2350's absolute block not said: $(cat err.txt)"
 # Below the bootloader: refused, unless meant.

@@ -1,27 +1,30 @@
 # tabulatrix_add_array(<target> INPUT <file> NAME <name>
-#                      [FORMAT bin|mhx|srec|ihex[@<address>]] [LANGUAGE C|PASCAL]
+#                      [FORMAT bin|mhx|srec|ihex|elf|uf2|titxt[@<address>]] [LANGUAGE C|PASCAL]
 #                      [FORM object|asm|literal|braces]
 #                      [LITERAL] [STATIC] [ALIGN n] [SECTION s] [TYPE t]
 #                      [FILL n] [RANGE first,last] [VERIFY]
 #                      [MERGE <format>[@<address>],<file> ...]
 #                      [CRC <algorithm>[@<address>][,<first>]]
 #                      [WORD 16|32|64[,le|be]] [PAD n] [SWAP 2|4|8]
-#                      [PUT <what>@<address> ...]
+#                      [PUT <what>@<address> ...] [FAMILY name] [KEEP names] [DROP names]
 #                      [OUTPUT_VARIABLE var])
 #
 # tabulatrix_add_image(<name> OUTPUT <file> INPUT <file>
-#                      [FORMAT bin|mhx|srec|ihex[@<address>]]
+#                      [FORMAT bin|mhx|srec|ihex|elf|uf2|titxt[@<address>]]
 #                      [MERGE <format>[@<address>],<file> ...]
 #                      [CRC <algorithm>[@<address>][,<first>]]
-#                      [WRITE bin|ihex|srec|vmem|coe|mif] [FILL n] [RANGE first,last]
+#                      [WRITE bin|ihex|srec|vmem|coe|mif|uf2|titxt] [FILL n] [RANGE first,last]
 #                      [WORD 16|32|64[,le|be]] [PAD n] [SWAP 2|4|8]
-#                      [PUT <what>@<address> ...]
-#                      [VERIFY] [OVERLAP later])
+#                      [PUT <what>@<address> ...] [FAMILY name[,anywhere]]
+#                      [KEEP names] [DROP names] [VERIFY] [OVERLAP later])
 #
 # Without FORMAT, the input's name says it: .hex, .ihx and .ihex are Intel
 # HEX; .s19, .s28, .s37, .srec, .mot and .sx S-records; .mhx the S1 and S2
-# records; anything else raw bytes (FORMAT bin). Without WRITE, the output's
-# name says it the same way, and .vmem, .coe and .mif name the memory files.
+# records; .elf, .axf and .out ELF files; .uf2 UF2 files; anything else raw
+# bytes (FORMAT bin; TI-TXT's .txt means anything, so it is never guessed).
+# Without WRITE, the output's name says it the same way (an ELF name gives a
+# binary), and .vmem, .coe and .mif name the memory files. FAMILY is the UF2
+# family (-family:), KEEP and DROP an ELF input's sections (-keep:, -drop:).
 #
 # Embeds the file's bytes in <target>. For C the array is made into
 # <name>.c in the build tree, compiled as a source of <target>, and
@@ -40,7 +43,7 @@
 set(_TABULATRIX_SWITCH_OPTIONS
   STATIC:flag:C VERIFY:flag:records
   ALIGN:value:C SECTION:value:C TYPE:value:all FILL:value:records RANGE:value:records CRC:value:records
-  WORD:value:all PAD:value:records SWAP:value:records)
+  WORD:value:all PAD:value:records SWAP:value:records FAMILY:value:records KEEP:value:records DROP:value:records)
 
 # The format of an input whose call names none, from its name.
 function(_tabulatrix_format_of out file)
@@ -52,6 +55,10 @@ function(_tabulatrix_format_of out file)
     set(${out} srec PARENT_SCOPE)
   elseif(ext STREQUAL ".mhx")
     set(${out} mhx PARENT_SCOPE)
+  elseif(ext MATCHES "^\\.(elf|axf|out)$")
+    set(${out} elf PARENT_SCOPE)
+  elseif(ext STREQUAL ".uf2")
+    set(${out} uf2 PARENT_SCOPE)
   else()
     set(${out} bin PARENT_SCOPE)
   endif()
@@ -73,8 +80,8 @@ function(_tabulatrix_merges args_out files_out caller)
     string(SUBSTRING "${merge}" ${from} -1 file)
     string(REGEX REPLACE "@.*" "" format "${place}")
     string(TOLOWER "${format}" format)
-    if(NOT format MATCHES "^(bin|mhx|srec|ihex)$")
-      message(FATAL_ERROR "${caller}: MERGE's format is bin, mhx, srec or ihex, not ${format}")
+    if(NOT format MATCHES "^(bin|mhx|srec|ihex|elf|uf2|titxt)$")
+      message(FATAL_ERROR "${caller}: MERGE's format is bin, mhx, srec, ihex, elf, uf2 or titxt, not ${format}")
     endif()
     get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND args "-merge:${place},${file}")
@@ -119,7 +126,7 @@ function(_tabulatrix_command out options_file comment args)
 endfunction()
 
 function(tabulatrix_add_image name)
-  cmake_parse_arguments(PARSE_ARGV 1 TI "VERIFY" "OUTPUT;INPUT;FORMAT;CRC;WRITE;FILL;RANGE;OVERLAP;WORD;PAD;SWAP"
+  cmake_parse_arguments(PARSE_ARGV 1 TI "VERIFY" "OUTPUT;INPUT;FORMAT;CRC;WRITE;FILL;RANGE;OVERLAP;WORD;PAD;SWAP;FAMILY;KEEP;DROP"
                         "MERGE;PUT")
   set(caller "tabulatrix_add_image(${name})")
   if(TI_UNPARSED_ARGUMENTS)
@@ -145,14 +152,17 @@ function(tabulatrix_add_image name)
   string(TOLOWER "${TI_FORMAT}" format)
   # As -input: takes it: where the input lies (@ADDRESS, @-ADDRESS moves a
   # record file down), in the program's number forms.
-  if(NOT format MATCHES "^(bin|mhx|srec|ihex)(@-?(0x|x|\\$)?[0-9a-f]+)?$")
-    message(FATAL_ERROR "${caller}: FORMAT takes bin, mhx, srec or ihex, each with @ADDRESS or not, not ${TI_FORMAT}")
+  if(NOT format MATCHES "^(bin|mhx|srec|ihex|elf|uf2|titxt)(@-?(0x|x|\\$)?[0-9a-f]+)?$")
+    message(FATAL_ERROR "${caller}: FORMAT takes bin, mhx, srec, ihex, elf, uf2 or titxt, each with @ADDRESS or not, "
+                        "not ${TI_FORMAT}")
   endif()
   # Without WRITE, the output's name says it, as the input's says FORMAT.
   if(NOT TI_WRITE)
     _tabulatrix_format_of(TI_WRITE "${TI_OUTPUT}")
     if(TI_WRITE STREQUAL "mhx")
       set(TI_WRITE srec)
+    elseif(TI_WRITE STREQUAL "elf")
+      set(TI_WRITE bin)
     endif()
     # The memory files, which no input is.
     get_filename_component(ext "${TI_OUTPUT}" LAST_EXT)
@@ -162,8 +172,11 @@ function(tabulatrix_add_image name)
     endif()
   endif()
   string(TOLOWER "${TI_WRITE}" TI_WRITE)
-  if(NOT TI_WRITE MATCHES "^(bin|ihex|srec|vmem|coe|mif)$")
-    message(FATAL_ERROR "${caller}: WRITE takes bin, ihex, srec, vmem, coe or mif, not ${TI_WRITE}")
+  if(NOT TI_WRITE MATCHES "^(bin|ihex|srec|vmem|coe|mif|uf2|titxt)$")
+    message(FATAL_ERROR "${caller}: WRITE takes bin, ihex, srec, vmem, coe, mif, uf2 or titxt, not ${TI_WRITE}")
+  endif()
+  if(TI_WRITE STREQUAL "uf2" AND NOT DEFINED TI_FAMILY)
+    message(FATAL_ERROR "${caller}: WRITE uf2 needs FAMILY (rp2040, samd51, nrf52840, ... or 0xID)")
   endif()
   if(DEFINED TI_WORD AND NOT TI_WRITE MATCHES "^(vmem|coe|mif)$")
     message(FATAL_ERROR "${caller}: WORD is for WRITE vmem, coe and mif, not for ${TI_WRITE}")
@@ -178,7 +191,7 @@ function(tabulatrix_add_image name)
   get_filename_component(out "${TI_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   _tabulatrix_merges(merge_args merge_files "${caller}" ${TI_MERGE})
   set(args -mhx2bin "-file:${input}" "-input:${format}" "-out:${out}" -overwrite ${merge_args})
-  foreach(keyword CRC WRITE FILL RANGE OVERLAP WORD PAD SWAP)
+  foreach(keyword CRC WRITE FILL RANGE OVERLAP WORD PAD SWAP FAMILY KEEP DROP)
     string(TOLOWER "${keyword}" switch)
     if(DEFINED TI_${keyword})
       list(APPEND args "-${switch}:${TI_${keyword}}")
@@ -440,9 +453,9 @@ function(_tabulatrix_add_array target)
   string(TOLOWER "${TA_FORMAT}" format)
   # As -input: takes it: where the input lies (@ADDRESS, @-ADDRESS moves a
   # record file down), in the program's number forms.
-  if(NOT format MATCHES "^(bin|mhx|srec|ihex)(@-?(0x|x|\\$)?[0-9a-f]+)?$")
-    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORMAT takes bin, mhx, srec or ihex, each with @ADDRESS "
-                        "or not, not ${TA_FORMAT}")
+  if(NOT format MATCHES "^(bin|mhx|srec|ihex|elf|uf2|titxt)(@-?(0x|x|\\$)?[0-9a-f]+)?$")
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORMAT takes bin, mhx, srec, ihex, elf, uf2 or titxt, each "
+                        "with @ADDRESS or not, not ${TA_FORMAT}")
   endif()
   if(NOT language MATCHES "^(C|PASCAL)$")
     message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes C or PASCAL, not ${TA_LANGUAGE}")
