@@ -17,6 +17,7 @@ namespace {
 // A CRC by its parameters, a byte at a time through a table of 256.
 template <unsigned Width, std::uint32_t Poly, std::uint32_t Init, bool Reflected, std::uint32_t XorOut>
 struct Crc {
+  static constexpr std::uint32_t kInit = Init;
   static constexpr std::uint32_t kMask = Width == 32 ? 0xFFFFFFFFu : (1u << (Width % 32)) - 1;
   static std::uint32_t Reflect(std::uint32_t v, unsigned bits) {
     std::uint32_t r = 0;
@@ -53,13 +54,28 @@ struct Crc {
     for (std::size_t i = 0; i < n; ++i) c = Feed(c, data[i]);
     return (c ^ XorOut) & kMask;
   }
+  static std::uint64_t FeedBytes(std::uint64_t state, const std::uint8_t* data, std::size_t n) {
+    auto c = static_cast<std::uint32_t>(state);
+    for (std::size_t i = 0; i < n; ++i) c = Feed(c, data[i]);
+    return c;
+  }
+  static std::uint32_t Finish(std::uint64_t state) { return (static_cast<std::uint32_t>(state) ^ XorOut) & kMask; }
 };
+
+// The state a CRC starts from.
+template <typename C>
+constexpr std::uint64_t Init();
 
 using Crc32c = Crc<32, 0x1EDC6F41, 0xFFFFFFFF, true, 0xFFFFFFFF>;
 using Crc32Mpeg2 = Crc<32, 0x04C11DB7, 0xFFFFFFFF, false, 0>;
 using Crc16Xmodem = Crc<16, 0x1021, 0, false, 0>;
 using Crc16CcittFalse = Crc<16, 0x1021, 0xFFFF, false, 0>;
 using Crc16Modbus = Crc<16, 0x8005, 0xFFFF, true, 0>;
+
+template <typename C>
+constexpr std::uint64_t Init() {
+  return C::kInit;
+}
 
 // zlib's CRC-32 takes lengths of an unsigned int: longer runs in parts.
 std::uint32_t Crc32Serial(const std::uint8_t* data, std::size_t n) {
@@ -107,6 +123,40 @@ std::uint32_t Crc32(const std::uint8_t* data, std::size_t n) {
   return static_cast<std::uint32_t>(c);
 }
 
+std::uint64_t Crc32Feed(std::uint64_t state, const std::uint8_t* data, std::size_t n) {
+  uLong c = static_cast<uLong>(state);
+  while (n > 0) {
+    const auto part = static_cast<uInt>(n > UINT_MAX / 2 ? UINT_MAX / 2 : n);
+    c = crc32(c, data, part);
+    data += part;
+    n -= part;
+  }
+  return c;
+}
+
+// n bytes of one value in a time that grows with log n: the CRC of a
+// block, doubled by zlib's crc32_combine.
+std::uint64_t Crc32Fill(std::uint64_t state, std::uint8_t byte, std::uint64_t n) {
+  constexpr std::size_t kBlock = 1 << 16;
+  static thread_local std::vector<std::uint8_t> block;
+  block.assign(kBlock, byte);
+  uLong c = static_cast<uLong>(state);
+  uLong power = crc32(0L, block.data(), kBlock);  // of kBlock << k bytes
+  std::uint64_t length = kBlock;
+  std::uint64_t blocks = n / kBlock;
+  while (blocks) {
+    if (blocks & 1) c = crc32_combine(c, power, static_cast<z_off_t>(length));
+    blocks >>= 1;
+    if (blocks) {
+      power = crc32_combine(power, power, static_cast<z_off_t>(length));
+      length *= 2;
+    }
+  }
+  return crc32(c, block.data(), static_cast<uInt>(n % kBlock));
+}
+
+std::uint32_t Same(std::uint64_t state) { return static_cast<std::uint32_t>(state); }
+
 // The STM32 CRC unit at its reset values: CRC-32/MPEG-2 of 32-bit words,
 // each read little-endian and fed from its top byte.
 std::uint32_t Stm32(const std::uint8_t* data, std::size_t n) {
@@ -114,6 +164,27 @@ std::uint32_t Stm32(const std::uint8_t* data, std::size_t n) {
   for (std::size_t i = 0; i + 4 <= n; i += 4)
     for (int k = 3; k >= 0; --k) c = Crc32Mpeg2::Feed(c, data[i + static_cast<std::size_t>(k)]);
   return c;
+}
+
+std::uint64_t Stm32Feed(std::uint64_t state, const std::uint8_t* data, std::size_t n) {
+  auto c = static_cast<std::uint32_t>(state);
+  for (std::size_t i = 0; i + 4 <= n; i += 4)
+    for (int k = 3; k >= 0; --k) c = Crc32Mpeg2::Feed(c, data[i + static_cast<std::size_t>(k)]);
+  return c;
+}
+
+std::uint64_t SumFeed(std::uint64_t state, const std::uint8_t* data, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) state += data[i];
+  return state;
+}
+std::uint64_t SumFill(std::uint64_t state, std::uint8_t byte, std::uint64_t n) { return state + std::uint64_t{byte} * n; }
+template <typename T>
+std::uint32_t SumFinish(std::uint64_t state) {
+  return static_cast<T>(state);
+}
+template <typename T>
+std::uint32_t NegatedFinish(std::uint64_t state) {
+  return static_cast<T>(0u - static_cast<T>(state));
 }
 
 template <typename T>
@@ -127,20 +198,25 @@ std::uint32_t Negated(const std::uint8_t* data, std::size_t n) {
   return static_cast<T>(0u - static_cast<T>(Sum<T>(data, n)));
 }
 
+template <typename C>
+constexpr ChecksumRow CrcRow(std::string_view name, unsigned bytes) {
+  return {name, bytes, C::Compute, 1, Init<C>(), C::FeedBytes, C::Finish, nullptr};
+}
+
 const ChecksumRow kRows[] = {
-    {"crc32", 4, Crc32},
-    {"crc32c", 4, Crc32c::Compute},
-    {"crc32-mpeg2", 4, Crc32Mpeg2::Compute},
-    {"stm32", 4, Stm32, 4},
-    {"crc16-xmodem", 2, Crc16Xmodem::Compute},
-    {"crc16-ccitt-false", 2, Crc16CcittFalse::Compute},
-    {"crc16-modbus", 2, Crc16Modbus::Compute},
-    {"sum8", 1, Sum<std::uint8_t>},
-    {"sum16", 2, Sum<std::uint16_t>},
-    {"sum32", 4, Sum<std::uint32_t>},
-    {"neg8", 1, Negated<std::uint8_t>},
-    {"neg16", 2, Negated<std::uint16_t>},
-    {"neg32", 4, Negated<std::uint32_t>},
+    {"crc32", 4, Crc32, 1, 0, Crc32Feed, Same, Crc32Fill},
+    CrcRow<Crc32c>("crc32c", 4),
+    CrcRow<Crc32Mpeg2>("crc32-mpeg2", 4),
+    {"stm32", 4, Stm32, 4, 0xFFFFFFFF, Stm32Feed, Same, nullptr},
+    CrcRow<Crc16Xmodem>("crc16-xmodem", 2),
+    CrcRow<Crc16CcittFalse>("crc16-ccitt-false", 2),
+    CrcRow<Crc16Modbus>("crc16-modbus", 2),
+    {"sum8", 1, Sum<std::uint8_t>, 1, 0, SumFeed, SumFinish<std::uint8_t>, SumFill},
+    {"sum16", 2, Sum<std::uint16_t>, 1, 0, SumFeed, SumFinish<std::uint16_t>, SumFill},
+    {"sum32", 4, Sum<std::uint32_t>, 1, 0, SumFeed, SumFinish<std::uint32_t>, SumFill},
+    {"neg8", 1, Negated<std::uint8_t>, 1, 0, SumFeed, NegatedFinish<std::uint8_t>, SumFill},
+    {"neg16", 2, Negated<std::uint16_t>, 1, 0, SumFeed, NegatedFinish<std::uint16_t>, SumFill},
+    {"neg32", 4, Negated<std::uint32_t>, 1, 0, SumFeed, NegatedFinish<std::uint32_t>, SumFill},
 };
 
 }  // namespace
@@ -154,4 +230,57 @@ const ChecksumRow* FindChecksum(std::string_view name) {
   for (const ChecksumRow& row : kRows)
     if (row.name == lower) return &row;
   return nullptr;
+}
+
+void ChecksumStream::Feed(const std::uint8_t* data, std::size_t n) {
+  const std::size_t m = row_.multiple;
+  if (pendingSize_) {
+    const std::size_t take = std::min(n, m - pendingSize_);
+    std::copy(data, data + take, pending_ + pendingSize_);
+    pendingSize_ += take;
+    data += take;
+    n -= take;
+    if (pendingSize_ < m) return;
+    state_ = row_.feed(state_, pending_, m);
+    pendingSize_ = 0;
+  }
+  const std::size_t whole = n - n % m;
+  if (whole) state_ = row_.feed(state_, data, whole);
+  std::copy(data + whole, data + n, pending_);
+  pendingSize_ = n - whole;
+}
+
+void ChecksumStream::FeedFill(std::uint8_t byte, std::uint64_t n) {
+  if (row_.feedFill && pendingSize_ == 0) {
+    state_ = row_.feedFill(state_, byte, n);
+    return;
+  }
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(n, 1 << 16)), byte);
+  while (n) {
+    const std::size_t part = static_cast<std::size_t>(std::min<std::uint64_t>(n, block.size()));
+    Feed(block.data(), part);
+    n -= part;
+  }
+}
+
+std::uint32_t ChecksumOver(const ChecksumRow& row, const std::uint8_t* bytes, std::uint64_t held, const ImageFacts& facts,
+                           std::uint64_t first, std::uint64_t end) {
+  if (!facts.Sparse()) return row.compute(bytes + (first - facts.address), static_cast<std::size_t>(end - first));
+  ChecksumStream sum(row);
+  std::uint64_t at = first;
+  while (at < end) {
+    if (const std::optional<Held> h = HeldAt(facts, held, at)) {
+      const std::uint64_t n = std::min(h->count, end - at);
+      sum.Feed(bytes + h->offset, static_cast<std::size_t>(n));
+      at += n;
+      continue;
+    }
+    // A gap, up to the next run.
+    auto next = std::upper_bound(facts.segments.begin(), facts.segments.end(), at,
+                                 [](std::uint64_t a, const Segment& seg) { return a < seg.first; });
+    const std::uint64_t upTo = next == facts.segments.end() ? end : std::min<std::uint64_t>(end, next->first);
+    sum.FeedFill(facts.fill, upTo - at);
+    at = upTo;
+  }
+  return sum.Value();
 }

@@ -20,3 +20,16 @@ std::vector<AddressRange> DataRuns(const ImageFacts& facts, std::uint64_t size) 
     return {AddressRange{static_cast<std::uint32_t>(facts.address), static_cast<std::uint32_t>(facts.address + size - 1)}};
   return facts.data;
 }
+
+std::optional<Held> HeldAt(const ImageFacts& facts, std::uint64_t held, std::uint64_t address) {
+  if (!facts.Sparse()) {
+    if (address < facts.address || address - facts.address >= held) return std::nullopt;
+    return Held{address - facts.address, held - (address - facts.address)};
+  }
+  auto it = std::upper_bound(facts.segments.begin(), facts.segments.end(), address,
+                             [](std::uint64_t a, const Segment& s) { return a < s.first; });
+  if (it == facts.segments.begin()) return std::nullopt;
+  --it;
+  if (address > it->last) return std::nullopt;
+  return Held{it->offset + (address - it->first), std::uint64_t{it->last} - address + 1};
+}

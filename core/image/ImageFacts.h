@@ -17,6 +17,14 @@ struct AddressRange {
 // made one: ascending and apart, as ImageFacts::data keeps them.
 std::vector<AddressRange> JoinRanges(std::vector<AddressRange> ranges);
 
+// A run of a sparse image: addresses first to last, held in the image's
+// bytes from `offset` on.
+struct Segment {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  std::uint64_t offset = 0;
+};
+
 // A part of an input that -info lists: a section an ELF file's image took
 // ("section"), one it left out ("bss", "dropped"), a UF2 file's family.
 struct InputPart {
@@ -85,7 +93,26 @@ struct ImageFacts {
   unsigned swap = 0;      // the group whose bytes were swapped; 0: none
   // The UF2 family the image is written for (-family:); none: not given.
   std::optional<std::uint32_t> family;
+  // A sparse image, whose gaps are too large to hold: its bytes are only
+  // these runs, ascending by address, and it spans `span` bytes from
+  // `address`, the rest of them the fill byte. Empty: the bytes are the
+  // whole image.
+  std::vector<Segment> segments;
+  std::uint64_t span = 0;
+  bool Sparse() const { return !segments.empty(); }
 };
+
+// The image's size, held or not; `held` the bytes held.
+inline std::uint64_t ImageSpan(const ImageFacts& facts, std::uint64_t held) { return facts.Sparse() ? facts.span : held; }
+
+// Where the byte at `address` is held (its offset in the bytes) and how
+// many bytes from it on are held in one piece; none for a gap of a sparse
+// image or an address outside the image.
+struct Held {
+  std::uint64_t offset;
+  std::uint64_t count;
+};
+std::optional<Held> HeldAt(const ImageFacts& facts, std::uint64_t held, std::uint64_t address);
 
 // The runs of an image of `size` bytes that a record file holds and the
 // image steps work on: the data the inputs set, or the whole image where a

@@ -32,8 +32,14 @@ struct InputImage {
   std::string name;
   std::int64_t first = 0;  // the image's first address; empty: no bytes
   bool Empty() const { return loaded.bytes.empty(); }
-  std::int64_t Last() const { return first + static_cast<std::int64_t>(loaded.bytes.size()) - 1; }
-  std::uint8_t At(std::uint32_t address) const { return loaded.bytes[static_cast<std::size_t>(address - first)]; }
+  std::int64_t Last() const {
+    return first + static_cast<std::int64_t>(ImageSpan(loaded.facts, loaded.bytes.size())) - 1;
+  }
+  // The byte at an address the input sets, and those after it in its run.
+  const std::uint8_t* At(std::uint32_t address) const {
+    if (!loaded.facts.Sparse()) return loaded.bytes.data() + (address - first);
+    return loaded.bytes.data() + HeldAt(loaded.facts, loaded.bytes.size(), address)->offset;
+  }
 };
 
 AddressRange Moved(AddressRange r, std::int64_t move) {
@@ -100,6 +106,10 @@ bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part
   }
   if (named.move) {
     for (AddressRange& r : facts.data) r = Moved(r, named.move);
+    for (Segment& seg : facts.segments) {
+      seg.first = static_cast<std::uint32_t>(seg.first + named.move);
+      seg.last = static_cast<std::uint32_t>(seg.last + named.move);
+    }
     if (facts.start) facts.start = static_cast<std::uint32_t>(*facts.start + named.move);
     // A segment start (Intel HEX 03) moves as CS:IP while the real mode's
     // megabyte holds it; above, it can only be a linear start (05).
@@ -142,8 +152,8 @@ std::optional<std::string> Collide(const std::vector<InputImage>& parts, std::si
       if (check) {
         const InputImage& a = parts[owner];
         const std::uint32_t lo = std::max(first, r.first), hi = std::min(last, r.last);
-        const std::uint8_t* pa = a.loaded.bytes.data() + (lo - a.first);
-        const std::uint8_t* pb = b.loaded.bytes.data() + (lo - b.first);
+        const std::uint8_t* pa = a.At(lo);
+        const std::uint8_t* pb = b.At(lo);
         const std::size_t n = std::size_t{hi} - lo + 1;
         const std::size_t at = static_cast<std::size_t>(std::mismatch(pa, pa + n, pb).first - pa);
         if (at < n) {
@@ -218,8 +228,19 @@ Loaded LoadImage(const LoadRequest& request) {
     return result;
   }
   const std::uint64_t size = static_cast<std::uint64_t>(highest - lowest) + 1;
+  // The gaps left out where the command can do without them and holding
+  // them would take far more than the data, or the memory there is.
+  bool sparse = false;
+  std::uint64_t setBytes = 0;
+  if (request.records.sparse && !window) {
+    for (const InputImage& part : parts) {
+      sparse = sparse || part.loaded.facts.Sparse();
+      for (const AddressRange& r : part.loaded.facts.data) setBytes += r.Size();
+    }
+    sparse = sparse || size > setBytes + kSparseFrom;
+  }
   try {
-    EnsureMemoryFor(size);
+    if (!sparse) EnsureMemoryFor(size);
   } catch (const OutOfMemoryError&) {
     Loaded refused = Refused("The data from " + HexText(static_cast<std::uint64_t>(lowest), 8) + " to " +
                              HexText(static_cast<std::uint64_t>(highest), 8) + " spans " + std::to_string(size) +
@@ -228,17 +249,43 @@ Loaded LoadImage(const LoadRequest& request) {
     refused.notes.lines.insert(refused.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
     return refused;
   }
-  try {
-    if (size > SIZE_MAX) throw std::bad_alloc();
-    result.bytes.Reallocate(static_cast<std::size_t>(size));
-  } catch (const std::bad_alloc&) {
-    result.notes.lines.push_back(only.name + ": Out of memory.");
-    result.lines.emplace_back(kErrorLine);
-    return result;
+  ImageFacts& facts = result.facts;
+  if (sparse) {
+    // The runs the inputs set, each held once.
+    std::vector<AddressRange> runs;
+    for (const InputImage& part : parts) runs.insert(runs.end(), part.loaded.facts.data.begin(), part.loaded.facts.data.end());
+    runs = JoinRanges(std::move(runs));
+    std::uint64_t held = 0;
+    for (const AddressRange& r : runs) {
+      facts.segments.push_back({r.first, r.last, held});
+      held += r.Size();
+    }
+    facts.span = size;
+    try {
+      EnsureMemoryFor(held);
+      if (held > SIZE_MAX) throw std::bad_alloc();
+      result.bytes.Reallocate(static_cast<std::size_t>(held));
+    } catch (const std::exception&) {
+      result.notes.lines.push_back(only.name + ": Out of memory.");
+      result.lines.emplace_back(kErrorLine);
+      return result;
+    }
+  } else {
+    try {
+      if (size > SIZE_MAX) throw std::bad_alloc();
+      result.bytes.Reallocate(static_cast<std::size_t>(size));
+    } catch (const std::bad_alloc&) {
+      result.notes.lines.push_back(only.name + ": Out of memory.");
+      result.lines.emplace_back(kErrorLine);
+      return result;
+    }
+    std::memset(result.bytes.data(), fill, static_cast<std::size_t>(size));
   }
   std::uint8_t* image = result.bytes.data();
-  std::memset(image, fill, static_cast<std::size_t>(size));
-  ImageFacts& facts = result.facts;
+  auto into = [&](std::int64_t address) {
+    if (!sparse) return image + (address - lowest);
+    return image + HeldAt(facts, result.bytes.size(), static_cast<std::uint64_t>(address))->offset;
+  };
   std::vector<AddressRange> data;
   const std::string* startFrom = nullptr;
   for (InputImage& part : parts) {
@@ -249,8 +296,7 @@ Loaded LoadImage(const LoadRequest& request) {
       const std::int64_t last = std::min<std::int64_t>(r.last, highest);
       cropped += r.Size() - (first > last ? 0 : static_cast<std::uint64_t>(last - first + 1));
       if (first > last) continue;
-      std::memcpy(image + (first - lowest), part.loaded.bytes.data() + (first - part.first),
-                  static_cast<std::size_t>(last - first + 1));
+      std::memcpy(into(first), part.At(static_cast<std::uint32_t>(first)), static_cast<std::size_t>(last - first + 1));
       data.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(last)});
     }
     if (!facts.start && own.start) {

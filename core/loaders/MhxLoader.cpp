@@ -141,7 +141,11 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
       result.notes.lines.emplace_back(fileName + ": no data.");
     return Fail(result);
   }
-  if (extent == ImageBuilder::Outcome::TooLarge) {
+  // A command that can do without the gaps leaves out those it could not
+  // hold, or that would take far more than the data.
+  const bool sparse = options.sparse && !options.window && builder.HasRuns() &&
+                      (extent == ImageBuilder::Outcome::TooLarge || builder.Size() > builder.Kept() + kSparseFrom);
+  if (extent == ImageBuilder::Outcome::TooLarge && !sparse) {
     result.tooLarge = true;
     return Fail(result, fileName, 0, TooLargeLine(builder));
   }
@@ -153,7 +157,8 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   if (scan.late == ScanResult::Late::BadRecord) return Fail(result, fileName, scan.lateLine, scan.lateMessage);
   PageBuffer image;
   std::uint64_t size = 0;
-  if (builder.Build(image, size) != ImageBuilder::Outcome::Built) {
+  std::vector<Segment> segments;
+  if ((sparse ? builder.BuildSparse(image, size, segments) : builder.Build(image, size)) != ImageBuilder::Outcome::Built) {
     result.notes.lines.push_back(fileName + ": Out of memory.");
     return Fail(result);
   }
@@ -166,6 +171,12 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   facts.segmentStart = scan.segmentStart;
   facts.fill = options.fill;
   facts.whole = options.window.has_value();
+  if (sparse) {
+    facts.segments = std::move(segments);
+    facts.span = builder.Size();
+    if (facts.data.empty())
+      for (const Segment& seg : facts.segments) facts.data.push_back({seg.first, seg.last});
+  }
   InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, builder.Cropped(), {}, {}};
   input.parts = std::move(scan.parts);
   if (input.cropped)

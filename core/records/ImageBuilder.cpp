@@ -191,6 +191,56 @@ ImageBuilder::Outcome ImageBuilder::Build(PageBuffer& image, std::uint64_t& size
   return Outcome::Built;
 }
 
+ImageBuilder::Outcome ImageBuilder::BuildSparse(PageBuffer& bytes, std::uint64_t& held, std::vector<Segment>& segments) {
+  prefault_.reset();
+  segments.clear();
+  if (RunsAscend()) {
+    // The kept bytes are the runs in address order already: a run that
+    // follows the one before on is one piece with it.
+    std::uint64_t offset = 0;
+    for (const Run& run : runs_) {
+      if (!segments.empty() && std::uint64_t{segments.back().last} + 1 == run.first)
+        segments.back().last = run.last;
+      else
+        segments.push_back({run.first, run.last, offset});
+      offset += std::uint64_t{run.last} - run.first + 1;
+    }
+    held = dataSize_;
+    bytes = std::move(data_);
+    return Outcome::Built;
+  }
+  // Runs that overlap: the union of their addresses, later runs written
+  // over earlier ones.
+  std::vector<AddressRange> ranges;
+  for (const Run& run : runs_) ranges.push_back({run.first, run.last});
+  ranges = JoinRanges(std::move(ranges));
+  std::uint64_t size = 0;
+  for (const AddressRange& r : ranges) {
+    segments.push_back({r.first, r.last, size});
+    size += r.Size();
+  }
+  try {
+    EnsureMemoryFor(size);
+    if (size > SIZE_MAX) throw std::bad_alloc();
+    bytes.Reserve(static_cast<std::size_t>(size));
+  } catch (const std::exception&) {
+    return Outcome::NoMemory;
+  }
+  std::uint8_t* out = reinterpret_cast<std::uint8_t*>(bytes.Data());
+  const std::uint8_t* in = reinterpret_cast<const std::uint8_t*>(data_.Data());
+  for (const Run& run : runs_) {
+    const std::size_t n = static_cast<std::size_t>(std::uint64_t{run.last} + 1 - run.first);
+    auto it = std::upper_bound(segments.begin(), segments.end(), run.first,
+                               [](std::uint32_t a, const Segment& seg) { return a < seg.first; });
+    const Segment& seg = *(it - 1);
+    std::memcpy(out + seg.offset + (run.first - seg.first), in, n);
+    in += n;
+  }
+  held = size;
+  data_.Release();
+  return Outcome::Built;
+}
+
 void ImageBuilder::Crop(std::uint64_t first, std::uint64_t end) {
   const auto last = static_cast<std::uint32_t>(end - 1);
   if (!cropped_.empty() && first >= cropped_.back().first && first <= std::uint64_t{cropped_.back().last} + 1) {

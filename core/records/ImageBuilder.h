@@ -58,6 +58,15 @@ class ImageBuilder {
   // Makes the image: `image` then holds `size` bytes, the first at First().
   Outcome Build(PageBuffer& image, std::uint64_t& size);
 
+  // Makes a sparse image of the runs alone: `bytes` then holds `held`
+  // bytes, the runs' in `segments`, ascending. Without a copy where the
+  // records came in ascending order.
+  Outcome BuildSparse(PageBuffer& bytes, std::uint64_t& held, std::vector<Segment>& segments);
+  // Whether any record brought bytes; what the runs keep (the records'
+  // bytes and the small gaps filled between them).
+  bool HasRuns() const { return !runs_.empty(); }
+  std::uint64_t Kept() const { return dataSize_; }
+
   // The extent, valid once Extent has run: what a refused image would span.
   std::uint64_t First() const { return static_cast<std::uint64_t>(lowest_); }
   std::uint64_t Last() const { return static_cast<std::uint64_t>(highest_); }

@@ -12,6 +12,10 @@
 // Addresses FIRST to LAST, both included.
 using AddressWindow = AddressRange;
 
+// The gaps an image may hold beyond its data before a command that can do
+// without them leaves them out.
+inline constexpr std::uint64_t kSparseFrom = std::uint64_t{32} << 20;
+
 // How the record commands read their input and shape the image.
 struct ImageOptions {
   const FormatRow* format = &kMhxFormat;
@@ -30,6 +34,10 @@ struct ImageOptions {
   // that `dropSections` names.
   std::vector<std::string> keepSections;
   std::vector<std::string> dropSections;
+  // The command reads an image whose gaps are not held (ImageFacts::
+  // segments) where holding them would take more than the data and
+  // kSparseFrom.
+  bool sparse = false;
   // A UF2 input's blocks of this family only; none: the file must hold one.
   std::optional<std::uint32_t> family;
 };

@@ -104,6 +104,12 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
     load.inputs.push_back({state.Settings.InputFile, nullptr, 0});
   }
   const WordShape words = ParseWords(state.Switches);
+  // Gaps too large to hold are left out where nothing after the load
+  // needs the image whole: a writer of the data runs alone, no step that
+  // changes the image but a checksum, no sectors a family widens to.
+  const uf2::Family* known = family ? family->Known() : nullptr;
+  load.records.sparse = command.source->readsRecords && target.writer && target.writer->sparse && !load.records.window &&
+                        !steps.Any() && !words.Wide() && !(known && known->sector);
   if (words.Wide() && target.writer && target.writer->words == ImageWriter::Words::None)
     throw ConversionError(std::string(switches::kWord) + " applies to the arrays and to " + std::string(switches::kWrite) +
                           "vmem, coe and mif, not to " + std::string(switches::kWrite) + std::string(target.writer->name));

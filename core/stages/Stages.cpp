@@ -1,5 +1,6 @@
 #include "stages/Stages.h"
 
+#include <cstring>
 #include <new>
 
 #include "base/Errors.h"
@@ -9,16 +10,65 @@
 #include "stages/ImageSteps.h"
 #include "store/OutputStore.h"
 
+namespace {
+
+// Makes a sparse image hold the addresses r in one of its runs, the new
+// ones the fill byte: in place where r only lengthens the run held last,
+// else by making the runs anew.
+void HoldRange(Bytes& bytes, ImageFacts& facts, AddressRange r) {
+  std::vector<Segment>& segments = facts.segments;
+  std::vector<std::size_t> meet;  // the runs r overlaps or touches
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (std::uint64_t{segments[i].first} <= std::uint64_t{r.last} + 1 && std::uint64_t{r.first} <= std::uint64_t{segments[i].last} + 1)
+      meet.push_back(i);
+  if (meet.size() == 1) {
+    Segment& seg = segments[meet[0]];
+    if (r.first >= seg.first && r.last <= seg.last) return;
+    const std::uint64_t size = std::uint64_t{seg.last} - seg.first + 1;
+    if (r.first >= seg.first && seg.offset + size == bytes.size()) {
+      bytes.Extend(static_cast<std::size_t>(bytes.size() + (r.last - seg.last)), facts.fill);
+      seg.last = r.last;
+      return;
+    }
+  }
+  std::vector<AddressRange> ranges{r};
+  for (const Segment& seg : segments) ranges.push_back({seg.first, seg.last});
+  ranges = JoinRanges(std::move(ranges));
+  std::uint64_t held = 0;
+  for (const AddressRange& range : ranges) held += range.Size();
+  EnsureMemoryFor(held);
+  Bytes made;
+  made.Reallocate(static_cast<std::size_t>(held));
+  std::vector<Segment> remade;
+  std::uint64_t offset = 0;
+  for (const AddressRange& range : ranges) {
+    remade.push_back({range.first, range.last, offset});
+    std::memset(made.data() + offset, facts.fill, static_cast<std::size_t>(range.Size()));
+    offset += range.Size();
+  }
+  ImageFacts layout;
+  layout.segments = remade;
+  for (const Segment& seg : segments) {
+    const std::optional<Held> into = HeldAt(layout, held, seg.first);
+    std::memcpy(made.data() + into->offset, bytes.data() + seg.offset, static_cast<std::size_t>(seg.last - seg.first + 1));
+  }
+  bytes = std::move(made);
+  segments = std::move(remade);
+}
+
+}  // namespace
+
 void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& request) {
   const ChecksumRow& row = *request.row;
   const std::uint64_t imageFirst = facts.address;
-  std::uint64_t end = imageFirst + bytes.size();  // past the image
+  std::uint64_t end = imageFirst + ImageSpan(facts, bytes.size());  // past the image
   const std::uint64_t first = request.first.value_or(imageFirst);
   const std::string what = std::string(switches::kCrc) + request.name;
   if (first < imageFirst || first > end)
     throw ConversionError(what + ": FIRST " + HexText(first, 8) + " lies outside the image, " + HexText(imageFirst, 8) +
                           " to " + HexText(end - 1, 8));
-  const std::uint64_t upTo = request.at.value_or(end);
+  // (Not value_or: the end of a 4 GiB image is no 32-bit address.)
+  const std::uint64_t upTo = request.at ? std::uint64_t{*request.at} : end;
   if (upTo < first)
     throw ConversionError(what + ": ADDRESS " + HexText(upTo, 8) + " lies below FIRST " + HexText(first, 8) +
                           (request.first ? "" : ", the image's first address"));
@@ -32,7 +82,11 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
     if (last > 0xFFFFFFFF)
       throw ConversionError(what + ": " + std::to_string(row.bytes) + " bytes at " + HexText(*request.at, 8) +
                             " reach past 0xFFFFFFFF");
-    if (last >= end) {
+    if (last >= end && facts.Sparse()) {
+      // No gap is held: the image only spans further.
+      facts.span = last + 1 - imageFirst;
+      end = last + 1;
+    } else if (last >= end) {
       if (facts.whole)
         throw ConversionError(what + ": the checksum at " + HexText(*request.at, 8) + " to " + HexText(last, 8) +
                               " lies outside the image " + HexText(imageFirst, 8) + " to " + HexText(end - 1, 8) +
@@ -68,10 +122,12 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
                             "later lets the checksum win");
     }
   }
-  const std::uint32_t value = row.compute(bytes.data() + (first - imageFirst), static_cast<std::size_t>(n));
+  const std::uint32_t value = ChecksumOver(row, bytes.data(), bytes.size(), facts, first, upTo);
   facts.checksum = ImageFacts::Checksum{request.name, row.bytes, value, request.at};
   if (!request.at) return;
-  std::uint8_t* at = bytes.data() + (*request.at - imageFirst);
+  if (facts.Sparse())
+    HoldRange(bytes, facts, {*request.at, static_cast<std::uint32_t>(*request.at + row.bytes - 1)});
+  std::uint8_t* at = bytes.data() + HeldAt(facts, bytes.size(), *request.at)->offset;
   for (unsigned i = 0; i < row.bytes; ++i) {
     const unsigned shift = 8 * (request.bigEndian ? row.bytes - 1 - i : i);
     at[i] = static_cast<std::uint8_t>(value >> shift);

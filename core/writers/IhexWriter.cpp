@@ -57,7 +57,7 @@ void Preview(const RenderInput& in, TextLines& out) {
   if (per > kMost)
     throw ConversionError(std::string(switches::kValues) + " takes 1 to " + std::to_string(kMost) + " data bytes a record of Intel HEX, not " +
                           std::to_string(in.perLine));
-  auto text = std::make_shared<RecordText>(kFormat, in.bytes.View(), in.facts.address, WrittenRanges(in), per, 2);
+  auto text = std::make_shared<RecordText>(kFormat, in.bytes.View(), in.facts, WrittenRanges(in), per, 2);
   std::vector<std::string> tail;
   if (in.facts.segmentStart) {
     const auto b = BigEndian(*in.facts.segmentStart);
@@ -73,4 +73,4 @@ void Preview(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
-const ImageWriter kIhexWriter{"ihex", Preview, nullptr, false, true, true};
+const ImageWriter kIhexWriter{"ihex", Preview, nullptr, false, true, true, ImageWriter::Words::None, true};

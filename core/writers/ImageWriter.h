@@ -27,6 +27,9 @@ struct ImageWriter {
   // words at whole-word addresses; or it only shows them (the memory map).
   enum class Words { None, LastWord, Runs, Shown };
   Words words = Words::None;
+  // Whether it reads only the runs of data, so that an image whose gaps
+  // are too large to hold does (ImageFacts::segments).
+  bool sparse = false;
 };
 
 extern const ImageWriter kBinaryWriter;  // the bytes as they are, gaps filled

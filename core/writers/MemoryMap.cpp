@@ -39,7 +39,8 @@ void Lines(const RenderInput& in, TextLines& out) {
   for (const InputAccount& input : facts.inputs)
     if (input.cropped) Row(out, {"cropped", input.name, std::to_string(input.cropped)});
   const std::uint64_t first = facts.address;
-  const std::uint64_t end = first + in.bytes.size();  // past the image
+  const std::uint64_t span = ImageSpan(facts, in.bytes.size());
+  const std::uint64_t end = first + span;  // past the image
   std::uint64_t at = first;
   auto gap = [&](std::uint64_t upTo) {
     if (upTo > at) Row(out, {"gap", Hex(at), Hex(upTo - 1), std::to_string(upTo - at), HexText(facts.fill, 2)});
@@ -51,22 +52,22 @@ void Lines(const RenderInput& in, TextLines& out) {
     at = std::uint64_t{r.last} + 1;
   }
   gap(end);
-  if (!in.bytes.empty()) Row(out, {"image", Hex(first), Hex(end - 1), std::to_string(in.bytes.size())});
+  if (span) Row(out, {"image", Hex(first), Hex(end - 1), std::to_string(span)});
   if (facts.pad) Row(out, {"pad", std::to_string(facts.pad)});
   for (const ImageFacts::Put& put : facts.puts) Row(out, {"put", put.kind, Hex(put.at), std::to_string(put.size), put.value});
   if (facts.swap) Row(out, {"swap", std::to_string(facts.swap)});
   if (in.words.Wide())
     Row(out, {"words", std::to_string(in.words.Bits()), in.words.bigEndian ? "be" : "le",
-              std::to_string((in.bytes.size() + in.words.bytes - 1) / in.words.bytes)});
+              std::to_string((span + in.words.bytes - 1) / in.words.bytes)});
   if (facts.start) Row(out, {"start", Hex(*facts.start)});
   if (facts.checksum) {
     Row(out, {facts.checksum->name, HexText(facts.checksum->value, static_cast<int>(2 * facts.checksum->bytes))});
   } else {
     const ChecksumRow* crc32 = FindChecksum("crc32");
-    Row(out, {"crc32", Hex(crc32->compute(in.bytes.data(), in.bytes.size()))});
+    Row(out, {"crc32", Hex(ChecksumOver(*crc32, in.bytes.data(), in.bytes.size(), facts, first, end))});
   }
 }
 
 }  // namespace
 
-const ImageWriter kMemoryMapWriter{"map", Lines, nullptr, false, false, true, ImageWriter::Words::Shown};
+const ImageWriter kMemoryMapWriter{"map", Lines, nullptr, false, false, true, ImageWriter::Words::Shown, true};

@@ -13,9 +13,9 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 }  // namespace
 
-RecordText::RecordText(const Format& format, ImageView image, std::uint64_t first, const std::vector<AddressRange>& ranges,
+RecordText::RecordText(const Format& format, ImageView image, const ImageFacts& facts, const std::vector<AddressRange>& ranges,
                        std::size_t perRecord, unsigned width)
-    : format_(format), image_(image), first_(first), per_(perRecord), width_(width) {
+    : format_(format), image_(image), per_(perRecord), width_(width) {
   // Intel HEX starts in block 0: an 04 record is written where data enters
   // another.
   std::uint32_t upper = 0;
@@ -31,7 +31,8 @@ RecordText::RecordText(const Format& format, ImageView image, std::uint64_t firs
         block = u != upper;
         upper = u;
       }
-      Piece piece{pieceLines_, static_cast<std::uint32_t>(at), pieceEnd - at, block};
+      const std::uint64_t offset = facts.Sparse() ? HeldAt(facts, image.size, at)->offset : at - facts.address;
+      Piece piece{pieceLines_, static_cast<std::uint32_t>(at), pieceEnd - at, block, offset};
       pieceLines_ += piece.Lines(per_);
       dataRecords_ += static_cast<std::uint64_t>((piece.size + per_ - 1) / per_);
       pieces_.push_back(piece);
@@ -58,7 +59,7 @@ std::size_t RecordText::PutDataLine(const Piece& piece, std::size_t local, char*
   const std::uint64_t offset = std::uint64_t{local} * per_;
   const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(per_, piece.size - offset));
   const std::uint64_t address = piece.address + offset;
-  return format_.record(p, static_cast<std::uint32_t>(address), image_.data() + (address - first_), n, width_);
+  return format_.record(p, static_cast<std::uint32_t>(address), image_.data() + piece.offset + offset, n, width_);
 }
 
 std::size_t RecordText::LineLength(std::size_t i) const {

@@ -27,8 +27,9 @@ class RecordText : public LineSource {
     std::string (*blockLine)(std::uint32_t upper);
   };
 
-  // `image` holds the bytes from `first` on; `ranges` lie within it.
-  RecordText(const Format& format, ImageView image, std::uint64_t first, const std::vector<AddressRange>& ranges,
+  // `image` holds the bytes of the image `facts` describe (a sparse one's
+  // runs); `ranges` lie within what it holds.
+  RecordText(const Format& format, ImageView image, const ImageFacts& facts, const std::vector<AddressRange>& ranges,
              std::size_t perRecord, unsigned width);
   void SetHead(std::vector<std::string> lines) { head_ = std::move(lines); }
   void SetTail(std::vector<std::string> lines) { tail_ = std::move(lines); }
@@ -48,6 +49,7 @@ class RecordText : public LineSource {
     std::uint32_t address;
     std::uint64_t size;
     bool block;             // begins with an 04 record
+    std::uint64_t offset;   // of its first byte in the image's bytes
     std::size_t Lines(std::size_t per) const { return (block ? 1 : 0) + static_cast<std::size_t>((size + per - 1) / per); }
   };
   const Piece& PieceOf(std::size_t dataLine) const;
@@ -61,7 +63,6 @@ class RecordText : public LineSource {
 
   const Format& format_;
   ImageView image_;
-  std::uint64_t first_;
   std::size_t per_;
   unsigned width_;
   std::vector<Piece> pieces_;

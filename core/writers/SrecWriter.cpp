@@ -63,7 +63,7 @@ void Preview(const RenderInput& in, TextLines& out) {
   if (per > most)
     throw ConversionError(std::string(switches::kValues) + " takes 1 to " + std::to_string(most) + " data bytes a record of S" +
                           std::to_string(width - 1) + ", not " + std::to_string(in.perLine));
-  auto text = std::make_shared<RecordText>(kFormat, in.bytes.View(), in.facts.address, ranges, per, width);
+  auto text = std::make_shared<RecordText>(kFormat, in.bytes.View(), in.facts, ranges, per, width);
   std::string name = BaseName(in.outputFile);
   if (name.size() > 252) name.resize(252);
   text->SetHead({Record('0', 0, 2, reinterpret_cast<const std::uint8_t*>(name.data()), name.size())});
@@ -80,4 +80,4 @@ void Preview(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
-const ImageWriter kSrecWriter{"srec", Preview, nullptr, false, true, true};
+const ImageWriter kSrecWriter{"srec", Preview, nullptr, false, true, true, ImageWriter::Words::None, true};

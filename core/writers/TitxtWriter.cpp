@@ -21,7 +21,7 @@ void Preview(const RenderInput& in, TextLines& out) {
                           " bytes a line of TI-TXT, not " + std::to_string(in.perLine));
   std::vector<WordText::Run> runs;
   for (const AddressRange& r : WrittenRanges(in))
-    runs.push_back({r.first - in.facts.address, r.Size(), std::string(1, '@').append(HexText(r.first, r.first <= 0xFFFF ? 4 : 6, "")), 0});
+    runs.push_back({HeldAt(in.facts, in.bytes.size(), r.first)->offset, r.Size(), std::string(1, '@').append(HexText(r.first, r.first <= 0xFFFF ? 4 : 6, "")), 0});
   auto text = std::make_shared<WordText>(WordText::Form{WordShape{}, "", " ", "", "", ""}, in.bytes.View(), std::move(runs),
                                          0, per);
   text->SetTail({"q"});
@@ -30,4 +30,4 @@ void Preview(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
-const ImageWriter kTitxtWriter{"titxt", Preview, nullptr, false, true, true};
+const ImageWriter kTitxtWriter{"titxt", Preview, nullptr, false, true, true, ImageWriter::Words::None, true};

@@ -48,11 +48,25 @@ void PutBlock(std::uint8_t* b, std::uint32_t target, std::uint32_t number, std::
 
 // The page's bytes: the image's where it holds the address, else the fill.
 void PutPage(std::uint8_t* out, const RenderInput& in, std::uint32_t page) {
-  const std::uint64_t first = in.facts.address, end = first + in.bytes.size();
   std::memset(out, in.facts.fill, kPage);
-  const std::uint64_t from = std::max<std::uint64_t>(page, first);
-  const std::uint64_t to = std::min<std::uint64_t>(std::uint64_t{page} + kPage, end);
-  if (from < to) std::memcpy(out + (from - page), in.bytes.data() + (from - first), static_cast<std::size_t>(to - from));
+  const std::uint64_t pageEnd = std::uint64_t{page} + kPage;
+  auto copy = [&](std::uint64_t from, std::uint64_t to, std::uint64_t offset) {
+    if (from < to) std::memcpy(out + (from - page), in.bytes.data() + offset, static_cast<std::size_t>(to - from));
+  };
+  if (!in.facts.Sparse()) {
+    const std::uint64_t first = in.facts.address, end = first + in.bytes.size();
+    const std::uint64_t from = std::max<std::uint64_t>(page, first);
+    copy(from, std::min(pageEnd, end), from - first);
+    return;
+  }
+  const std::vector<Segment>& segments = in.facts.segments;
+  auto it = std::upper_bound(segments.begin(), segments.end(), page,
+                             [](std::uint64_t a, const Segment& seg) { return a < seg.first; });
+  if (it != segments.begin()) --it;
+  for (; it != segments.end() && it->first < pageEnd; ++it) {
+    const std::uint64_t from = std::max<std::uint64_t>(page, it->first);
+    copy(from, std::min<std::uint64_t>(pageEnd, std::uint64_t{it->last} + 1), it->offset + (from - it->first));
+  }
 }
 
 void Preview(const RenderInput& in, TextLines& out) {
@@ -100,4 +114,4 @@ void Write(const RenderInput& in, const std::function<void(std::string_view)>& c
 
 }  // namespace
 
-const ImageWriter kUf2Writer{"uf2", Preview, Write, false, true, true};
+const ImageWriter kUf2Writer{"uf2", Preview, Write, false, true, true, ImageWriter::Words::None, true};

@@ -22,4 +22,4 @@ const ImageWriter* FindWriter(std::string_view name) {
 
 void AddWriter(const ImageWriter& writer) { Table().push_back(&writer); }
 
-std::vector<AddressRange> WrittenRanges(const RenderInput& input) { return DataRuns(input.facts, input.bytes.size()); }
+std::vector<AddressRange> WrittenRanges(const RenderInput& input) { return DataRuns(input.facts, ImageSpan(input.facts, input.bytes.size())); }
