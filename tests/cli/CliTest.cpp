@@ -109,9 +109,9 @@ TEST_F(Cli, RecordSwitchesShapeTheImage) {
                             "-out:fw.bin", "-mhx2bin"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ReadFile(dir.Path("fw.bin")), std::string("\0\0\x11\x22\x33\x44\0\0", 8));
-  CliRun bad = RunCli(dir, {"-file:fw.hex", "-input:elf", "-out:fw.bin", "-overwrite", "-mhx2bin"});
+  CliRun bad = RunCli(dir, {"-file:fw.hex", "-input:coff", "-out:fw.bin", "-overwrite", "-mhx2bin"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, ConsoleText("tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec, ihex or bin.\n"));
+  EXPECT_EQ(bad.err, ConsoleText("tabulatrix-cli: 'coff' is not an input format; -input: takes mhx, srec, ihex, elf, uf2, titxt or bin.\n"));
   EXPECT_EQ(ReadFile(dir.Path("fw.bin")).size(), 8U);
 }
 

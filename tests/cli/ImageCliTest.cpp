@@ -110,7 +110,7 @@ TEST_F(ImageCli, BadValuesStoreNothing) {
     std::string err;
   };
   for (const Case& c : std::vector<Case>{
-           {{"-write:elf"}, "'elf' is no image format; -write: takes bin, ihex, srec, vmem, coe or mif"},
+           {{"-write:coff"}, "'coff' is no image format; -write: takes bin, ihex, srec, vmem, coe, mif, titxt or uf2"},
            {{"-overlap:first"}, "'first' is no overlap rule; -overlap: takes later"},
            {{"-crc:sum8-be"}, "an 8-bit sum has no byte order; -crc: takes sum8, not sum8-be"},
            {{"-crc:crc64"}, "'crc64' is no checksum; -crc: takes crc32, crc32c, crc32-mpeg2, stm32, crc16-xmodem, "

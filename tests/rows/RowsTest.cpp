@@ -45,20 +45,20 @@ struct RowsTest : testing::Test {
 };
 
 TEST_F(RowsTest, TheNewFormatLanguageAndSwitchRunThroughTheSession) {
-  const Outcome upper = Session({"-file:" + In(), "-input:TITXT", "-zhex", "-values:4", "-spaces:1"});
+  const Outcome upper = Session({"-file:" + In(), "-input:ZTXT", "-zhex", "-values:4", "-spaces:1"});
   EXPECT_EQ(upper.status, 0) << upper.err;
   EXPECT_EQ(upper.out, Text({" My_Array:", " 0001A2FF", " FFFFFFFF", " FFFFFFFF", " FFFFFFFF", " 10"}) + "");
-  const Outcome lower = Session({"-file:" + In(), "-input:titxt", "-zhex", "-zlower", "-values:16", "-spaces:0"});
+  const Outcome lower = Session({"-file:" + In(), "-input:ztxt", "-zhex", "-zlower", "-values:16", "-spaces:0"});
   EXPECT_EQ(lower.out, Text({"My_Array:", "0001a2ffffffffffffffffffffffffff", "10"}));
   // The new format with a language of the program's, and its facts.
-  const Outcome c = Session({"-file:" + In(), "-input:titxt", "-mhx2c", "-address", "-values:17", "-spaces:0"});
+  const Outcome c = Session({"-file:" + In(), "-input:ztxt", "-mhx2c", "-address", "-values:17", "-spaces:0"});
   EXPECT_NE(c.out.find("0x00, 0x01, 0xA2, 0xFF, 0xFF,"), std::string::npos) << c.out;
   EXPECT_NE(c.out.find("const unsigned long My_Array_address = 0x00008000UL;"), std::string::npos) << c.out;
 }
 
 TEST_F(RowsTest, TheTablesTextsNameTheNewRows) {
   const Outcome help = Session({"--help"});
-  EXPECT_NE(help.out.find(Text({"-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3), ihex, titxt (test) or "
+  EXPECT_NE(help.out.find(Text({"-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3), ihex, elf, uf2, titxt, ztxt (test) or "
                                                "bin (raw bytes); @ADDRESS moves it"})),
             std::string::npos);
   EXPECT_NE(help.out.find(Text({"", "Test rows:", "-zlower        => Lower-case digits (test)"})), std::string::npos);
@@ -67,13 +67,13 @@ TEST_F(RowsTest, TheTablesTextsNameTheNewRows) {
   EXPECT_EQ(shortHelp.size(), 16u);
   EXPECT_EQ(shortHelp[13], "-zhex          => Start mhx-to-hexlines conversion (test)");
 
-  const Outcome format = Session({"-file:" + In(), "-input:elf", "-zhex"});
-  EXPECT_EQ(format.err, Text({"tabulatrix-cli: 'elf' is not an input format; -input: takes mhx, srec, ihex, titxt or bin."}));
+  const Outcome format = Session({"-file:" + In(), "-input:coff", "-zhex"});
+  EXPECT_EQ(format.err, Text({"tabulatrix-cli: 'coff' is not an input format; -input: takes mhx, srec, ihex, elf, uf2, titxt, ztxt or bin."}));
   const Outcome notApplying = Session({"-file:" + In(), "-mhx2c", "-zlower"});
   EXPECT_EQ(notApplying.status, 1);
   EXPECT_EQ(notApplying.err, Text({"tabulatrix-cli: -zlower does not apply to -mhx2c: it is for -zhex."}));
   // The program's switches know the new command.
-  const Outcome literal = Session({"-file:" + In(), "-input:titxt", "-zhex", "-literal"});
+  const Outcome literal = Session({"-file:" + In(), "-input:ztxt", "-zhex", "-literal"});
   EXPECT_EQ(literal.err, Text({"tabulatrix-cli: -literal does not apply to -zhex: it is for -bin2c and -mhx2c."}));
 }
 

@@ -34,7 +34,7 @@ class TextReader final : public FormatReader {
   }
 };
 
-const FormatRow kTextFormat{"titxt", "titxt (test)", 0, false, '@',
+const FormatRow kTextFormat{"ztxt", "ztxt (test)", 0, false, '@',
                             [](const ImageOptions&, const FormatRow&) -> std::unique_ptr<FormatReader> {
                               return std::make_unique<TextReader>();
                             }};

@@ -50,7 +50,8 @@ const FormatRow* FormatOfLine(std::string_view line) {
   if (line.empty()) return nullptr;
   const FormatRow* best = nullptr;
   for (const FormatRow* row : Table()) {
-    if (row->recordMark != line[0]) continue;
+    // A binary format has no mark: no line is its record.
+    if (row->recordMark == 0 || row->recordMark != line[0]) continue;
     if (row->dataRecordTypes == 0) return row;
     // An S-record of any type (files begin with an S0): the row that reads
     // the most types.
@@ -62,6 +63,6 @@ const FormatRow* FormatOfLine(std::string_view line) {
 
 const FormatRow* FormatMarkedBy(char mark) {
   for (const FormatRow* row : Table())
-    if (row->recordMark == mark) return row;
+    if (row->recordMark != 0 && row->recordMark == mark) return row;
   return nullptr;
 }

@@ -203,11 +203,11 @@ TEST_P(ImageLoaderValues, RefusedInOneLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, ImageLoaderValues,
-    testing::Values(BadValue{"elf@0x100", "", "'elf' is not an input format; -input: takes mhx, srec, ihex or bin"},
+    testing::Values(BadValue{"coff@0x100", "", "'coff' is not an input format; -input: takes mhx, srec, ihex, elf, uf2, titxt or bin"},
                     BadValue{"bin@-", "", "'' is not a valid integer value"},
                     BadValue{"bin@-0x80000000x", "", "'0x80000000x' is not a valid integer value"},
                     BadValue{"bin", "bin@0x10", "'bin@0x10' names no file; -merge: takes FORMAT[@ADDRESS],NAME"},
-                    BadValue{"bin", "app.elf", "'app.elf': its name's ending names no format; -merge: takes FORMAT[@ADDRESS],NAME"},
+                    BadValue{"bin", "app.o", "'app.o': its name's ending names no format; -merge: takes FORMAT[@ADDRESS],NAME"},
                     BadValue{"bin", "ihex@0x10", "'ihex@0x10' names no file; -merge: takes FORMAT[@ADDRESS],NAME"}));
 
 // A -merge: value that names no format is a name whose ending says it; one

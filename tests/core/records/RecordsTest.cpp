@@ -414,7 +414,7 @@ TEST(RecordSwitches, ValuesAreCheckedWhenTheCommandRuns) {
     std::string message;
   };
   for (const SettingCase& c : std::vector<SettingCase>{
-           {R("elf"), "'elf' is not an input format; -input: takes mhx, srec, ihex or bin"},
+           {R("coff"), "'coff' is not an input format; -input: takes mhx, srec, ihex, elf, uf2, titxt or bin"},
            {R({}, false, "256"), "-fill: takes 0 to 255, not 256"},
            {R({}, false, "-1"), "-fill: takes 0 to 255, not -1"},
            {R({}, false, "ff"), "'ff' is not a valid integer value"},

@@ -136,7 +136,7 @@ TEST(Help, TheTextsWordForWord) {
   added.insert(added.end(), {
                                 "",
                                 "Record input of -mhx2pas, -mhx2c and -mhx2bin:",
-                                "-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3), ihex or bin (raw bytes); "
+                                "-input:format  => mhx (default: S1 and S2), srec (S1, S2, S3), ihex, elf, uf2, titxt or bin (raw bytes); "
                                 "@ADDRESS moves it",
                                 "-verify        => Check each record's length and checksum",
                                 "-fill:###      => Byte for the gaps between records (default:255)",
@@ -144,10 +144,13 @@ TEST(Help, TheTextsWordForWord) {
                                 "-merge:f,name  => One more input FORMAT[@ADDRESS],NAME after -file:'s",
                                 "-overlap:later => Where inputs (or -crc:) set different bytes, the later wins",
                                 "-crc:alg       => Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
-                                "-write:format  => The image as bin, ihex, srec, vmem, coe or mif (default: bin)",
+                                "-write:format  => The image as bin, ihex, srec, vmem, coe, mif, titxt or uf2 (default: bin)",
                                 "-pad:###       => Widen each run of data to ###-byte boundaries, a power of two",
                                 "-put:what@a    => Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",
                                 "-swap:#        => Swap the bytes within each group of 2, 4 or 8 as written",
+                                "-family:name   => UF2 family NAME or 0xID (,anywhere: any start address)",
+                                "-keep:names    => Of an ELF input only these sections (* and ? match)",
+                                "-drop:names    => Of an ELF input not these sections (* and ? match)",
                                 "",
                                 "Declarations of the array commands (C only: -literal to -section:):",
                                 "-literal       => C string-literal pieces, compiled far faster (C only)",
