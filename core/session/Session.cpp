@@ -1,5 +1,7 @@
 #include "session/Session.h"
 
+#include <algorithm>
+
 #include "base/Errors.h"
 #include "base/IntParse.h"
 #include "base/SwitchNames.h"
@@ -64,6 +66,8 @@ void ApplyFamily(const uf2::FamilyRequest& family, Bytes& bytes, ImageFacts& fac
   const std::string what = std::string(switches::kFamily) + std::string(known->name);
   if (known->sector) {
     const std::uint64_t n = WidenRuns(bytes, facts, known->sector, what);
+    // Widened as a -pad: widens: the fill is no input's.
+    facts.pad = std::max(facts.pad, known->sector);
     if (n)
       notes.lines.push_back({what + ": runs widened to whole " + std::to_string(known->sector) + "-byte sectors with " +
                                  std::to_string(n) + (n == 1 ? " byte of " : " bytes of ") + HexText(facts.fill, 2),

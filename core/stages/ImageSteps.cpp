@@ -70,7 +70,8 @@ std::string PutRequest::KindName() const {
 }
 
 std::vector<AddressRange> SetRanges(const ImageFacts& facts) {
-  // Only a -pad: makes the data more than what was set.
+  // Only a widening (-pad:, a UF2 family's sectors) makes the data more
+  // than what was set.
   if (!facts.pad) return facts.data;
   std::vector<AddressRange> set;
   for (const InputAccount& input : facts.inputs) set.insert(set.end(), input.data.begin(), input.data.end());
