@@ -244,6 +244,34 @@ TEST_F(Faults, SparseImageBeyondTheMemoryGuardIsRefusedBeforeItIsMade) {
                        "the memory allows.\n");
   EXPECT_EQ(ReadFile(dir.Path("keep.bin")), "\x22\xFF\x33\x44");
 }
+
+// The commands that read the data runs alone keep a 4 GiB span as its runs,
+// within a quarter of the memory the binary of it would take.
+TEST_F(Faults, SparseImageIsKeptAsItsRuns) {
+  WriteFile(dir.Path("far.hex"), ":0100000011EE\n:02000004FFFFFC\n:01FFFF0022DF\n:00000001FF\n");
+  const CliOptions limited{.addressSpace = 1ULL << 30};
+  CliRun info = RunCli(dir, {"-file:far.hex", "-input:ihex", "-info"}, limited);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out, "input\tfar.hex\tihex\t2 records\t2 bytes\t0x00000000\t0xFFFFFFFF\n"
+                      "data\t0x00000000\t0x00000000\t1\ngap\t0x00000001\t0xFFFFFFFE\t4294967294\t0xFF\n"
+                      "data\t0xFFFFFFFF\t0xFFFFFFFF\t1\nimage\t0x00000000\t0xFFFFFFFF\t4294967296\ncrc32\t0x40D06116\n");
+  CliRun hex = RunCli(dir, {"-file:far.hex", "-input:ihex", "-crc:crc32@0x80000000", "-write:ihex", "-out:out.hex",
+                            "-overwrite", "-mhx2bin"},
+                      limited);
+  EXPECT_EQ(hex.status, 0) << hex.err;
+  EXPECT_EQ(ReadFile(dir.Path("out.hex")), ":0100000011EE\r\n:0200000480007A\r\n:0400000076E20A504A\r\n"
+                                           ":02000004FFFFFC\r\n:01FFFF0022DF\r\n:00000001FF\r\n");
+  CliRun uf2 = RunCli(dir, {"-file:far.hex", "-input:ihex", "-family:nrf52", "-write:uf2", "-out:out.uf2", "-overwrite",
+                            "-mhx2bin"},
+                      limited);
+  EXPECT_EQ(uf2.status, 0) << uf2.err;
+  EXPECT_EQ(ReadFile(dir.Path("out.uf2")).size(), 1024u);
+  // The binary needs the image whole.
+  CliRun bin = RunCli(dir, {"-file:far.hex", "-input:ihex", "-out:out.bin", "-overwrite", "-mhx2bin"}, limited);
+  EXPECT_EQ(bin.status, 1);
+  EXPECT_NE(bin.err.find("far.hex: The data from 0x00000000 to 0xFFFFFFFF spans 4294967296 bytes"), std::string::npos)
+      << bin.err;
+}
 #endif
 
 TEST_F(Faults, AbsurdNumberTexts) {

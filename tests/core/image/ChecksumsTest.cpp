@@ -80,3 +80,34 @@ TEST(Checksums, LargeRunsGiveOnePassValue) {
 }
 
 }  // namespace
+
+// Fed in pieces of any size, runs of one byte among them (a sparse image's
+// gaps), every checksum gives what it gives over the bytes whole.
+TEST(Checksums, PiecesGiveTheWholeValue) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // start, size; size 0: a fill run follows
+  const std::size_t sizes[] = {3, 1, 70000, 5, 131072 + 7, 2, 16, 4};
+  std::uint32_t seed = 7;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    const std::size_t at = bytes.size();
+    for (std::size_t k = 0; k < sizes[i]; ++k) {
+      seed = seed * 1103515245 + 12345;
+      bytes.push_back(i % 2 ? 0xA5 : static_cast<std::uint8_t>(seed >> 16));
+    }
+    pieces.emplace_back(at, sizes[i]);
+  }
+  for (const ChecksumRow& row : Checksums()) {
+    const std::size_t n = bytes.size() - bytes.size() % row.multiple;
+    ChecksumStream sum(row);
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      auto [at, size] = pieces[i];
+      if (at >= n) break;
+      size = std::min(size, n - at);
+      if (i % 2)
+        sum.FeedFill(0xA5, size);
+      else
+        sum.Feed(bytes.data() + at, size);
+    }
+    EXPECT_EQ(sum.Value(), row.compute(bytes.data(), n)) << row.name;
+  }
+}
