@@ -18,6 +18,11 @@ GNU time. Exits non-zero when an output is wrong.
     python3 bench/compare.py --scaling     tabulatrix-cli time and memory at 1 MiB, 64 MiB and 1 GiB
     python3 bench/compare.py --compile-only  gcc on the C text of a 16 MiB image: xxd -i, Bin2c, -literal
 
+It also reads a 16 MiB ELF file (one .text at 0x08000000, linked by the ARM
+cross linker) against arm-none-eabi-objcopy, writes a 16 MiB image as UF2, and
+reads a file with one byte at 0 and one at 0xFFFFFFFF (kept as its runs)
+against one with bytes at 0 and 1.
+
 Run it after a build (bash tools/quickstart.sh run builds one); --cli names
 another tabulatrix-cli.
 """
@@ -48,6 +53,8 @@ TOOLS = {
     "data2inc": "fp-utils",
     "bin2obj": "fp-utils",
     "/usr/bin/time": "time",
+    "arm-none-eabi-objcopy": "binutils-arm-none-eabi",
+    "arm-none-eabi-ld": "binutils-arm-none-eabi",
 }
 
 
@@ -437,6 +444,61 @@ def jobs_for(cli, workdir, inputs, quick):
                                      f"-crc:crc32@{0x08000000 + 8 * part:#x}", "-mhx2bin"]),
              bytes_check(merged + crc)),
     ]))
+    # The linker's ELF file of 16 MiB, one .text at 0x08000000.
+    elfdata = bindata[:16 << 20]
+    blob, obj, elf = (os.path.join(workdir, n) for n in ("elf.bin", "elf.o", "app.elf"))
+    with open(blob, "wb") as f:
+        f.write(elfdata)
+    subprocess.run(["arm-none-eabi-objcopy", "-I", "binary", "-O", "elf32-littlearm", "-B", "arm",
+                    "--rename-section", ".data=.text,contents,alloc,load,readonly,code", "elf.bin", "elf.o"],
+                   check=True, cwd=workdir)
+    subprocess.run(["arm-none-eabi-ld", "-Ttext=0x08000000", "-e", "0x08000000", "-o", elf, obj], check=True)
+    elf_tools = lambda kind: [] if quick else [
+        Tool("arm-none-eabi-objcopy", f"arm-none-eabi-objcopy -O {kind} {q(elf)} {q(out)}",
+             read_back(kind, elfdata) if kind == "ihex" else bytes_check(elfdata))]
+    jobs.append(("ELF to Intel HEX", elf, [
+        Tool("tabulatrix-cli", ours((elf, "-input:elf", "-write:ihex", "-mhx2bin")), read_back("ihex", elfdata)),
+    ] + elf_tools("ihex")))
+    jobs.append(("ELF to binary", elf, [
+        Tool("tabulatrix-cli", ours((elf, "-input:elf", "-mhx2bin")), bytes_check(elfdata)),
+    ] + elf_tools("binary")))
+
+    def uf2_check(expected, base):
+        def check():
+            with open(out, "rb") as f:
+                blob = f.read()
+            got = bytearray()
+            for i in range(0, len(blob), 512):
+                target = int.from_bytes(blob[i + 12:i + 16], "little")
+                if target != base + len(got) or blob[i + 28:i + 32] != (0xE48BFF56).to_bytes(4, "little"):
+                    return False
+                got += blob[i + 32:i + 288]
+            # (Widened to whole 4 KiB sectors with 0xFF.)
+            rest = got[len(expected):]
+            return bytes(got[:len(expected)]) == expected and len(rest) < 4096 and rest == b"\xff" * len(rest)
+        return check
+
+    jobs.append(("image to UF2", blob, [
+        Tool("tabulatrix-cli", ours((blob, "-input:bin@0x10000000", "-family:rp2040", "-write:uf2", "-mhx2bin")),
+             uf2_check(elfdata, 0x10000000)),
+    ]))
+    # A span of 4 GiB kept as its two bytes, against a span of two.
+    far, near = os.path.join(workdir, "far.hex"), os.path.join(workdir, "near.hex")
+    with open(far, "w") as f:
+        f.write(":0100000011EE\n:02000004FFFFFC\n:01FFFF0022DF\n:00000001FF\n")
+    with open(near, "w") as f:
+        f.write(":0100000011EE\n:0100010022DC\n:00000001FF\n")
+    def lines_check(want):
+        return lambda: open(out, "rb").read().count(b"\n") == want
+
+    for label, path, want in (("sparse", far, 6), ("two bytes", near, 4)):
+        jobs.append((f"{label} info", path, [
+            Tool("tabulatrix-cli", f"{q(cli)} -file:{q(path)} -input:ihex -info > {q(out)}", lines_check(want)),
+        ]))
+        jobs.append((f"{label} ihex", path, [
+            Tool("tabulatrix-cli", ours((path, "-input:ihex", "-write:ihex", "-overwrite", "-mhx2bin")),
+                 lines_check(4 if label == "sparse" else 2)),
+        ]))
     jobs = [
         ("binary to C", binfile, [
             Tool("tabulatrix-cli", ours((binfile, "-bin2c")), bytes_check(bindata, False, exact)),
@@ -573,6 +635,24 @@ def report(results, quick, baseline_mib, image_sizes):
             targets.append((f"{name}: memory {used:.0f} MiB above start-up <= input + 32 = {limit:.0f} MiB",
                             used <= limit))
             continue
+        if name.startswith("ELF to"):
+            goal = 2 if name == "ELF to Intel HEX" else 1.5
+            targets.append((f"{name}: {ratio:.2f}x the cat floor (<= {goal}x)", ratio <= goal))
+            if name == "ELF to Intel HEX" and best:
+                targets.append((f"{name}: {median(best) / median(ours):.1f}x arm-none-eabi-objcopy (>= 3x)",
+                                median(best) >= 3 * median(ours)))
+            continue
+        if name == "image to UF2":
+            targets.append((f"{name}: {ratio:.2f}x the cat floor (<= 2x)", ratio <= 2))
+            continue
+        if name.startswith("sparse"):
+            two = next(t[0] for n, _, _, t, _ in results if n == "two bytes" + name[len("sparse"):])
+            targets.append((f"{name}: {median(ours) / median(two):.2f}x the same job on two bytes (<= 3x)",
+                            median(ours) <= 3 * median(two)))
+            targets.append((f"{name}: peak {peak_mib(ours):.1f} MiB (< 40 MiB)", peak_mib(ours) < 40))
+            continue
+        if name.startswith("two bytes"):
+            continue
         if name in ("binary to C words", "binary to vmem", "binary to mif", "binary to coe"):
             # The words: at most twice the floor, and where srec_cat writes
             # the file, three times as fast as it.
@@ -664,7 +744,8 @@ def main():
             ensure_tools(["/usr/bin/time"])
             scaling(cli, workdir, args.runs)
             return
-        ensure_tools(["srec_cat", "/usr/bin/time"] if args.quick else list(TOOLS))
+        ensure_tools(["srec_cat", "/usr/bin/time", "arm-none-eabi-objcopy", "arm-none-eabi-ld"] if args.quick
+                     else list(TOOLS))
         if args.compile_only:
             met = report_compile(compile_rows(cli, workdir, 16 << 20), 16 << 20)
             if not met:
