@@ -33,3 +33,13 @@ std::optional<Held> HeldAt(const ImageFacts& facts, std::uint64_t held, std::uin
   if (address > it->last) return std::nullopt;
   return Held{it->offset + (address - it->first), std::uint64_t{it->last} - address + 1};
 }
+
+std::vector<Segment> PackRanges(const std::vector<AddressRange>& ranges) {
+  std::vector<Segment> segments;
+  std::uint64_t offset = 0;
+  for (const AddressRange& r : ranges) {
+    segments.push_back({r.first, r.last, offset});
+    offset += r.Size();
+  }
+  return segments;
+}

@@ -114,6 +114,14 @@ struct Held {
 };
 std::optional<Held> HeldAt(const ImageFacts& facts, std::uint64_t held, std::uint64_t address);
 
+// Segments for the ranges (ascending, apart), their bytes one after
+// another from offset 0: a sparse image's layout.
+std::vector<Segment> PackRanges(const std::vector<AddressRange>& ranges);
+// The bytes such segments hold.
+inline std::uint64_t PackedSize(const std::vector<Segment>& segments) {
+  return segments.empty() ? 0 : segments.back().offset + (std::uint64_t{segments.back().last} - segments.back().first + 1);
+}
+
 // The runs of an image of `size` bytes that a record file holds and the
 // image steps work on: the data the inputs set, or the whole image where a
 // window fixed it (or no ranges were kept); none for an empty image.

@@ -254,33 +254,20 @@ Loaded LoadImage(const LoadRequest& request) {
     // The runs the inputs set, each held once.
     std::vector<AddressRange> runs;
     for (const InputImage& part : parts) runs.insert(runs.end(), part.loaded.facts.data.begin(), part.loaded.facts.data.end());
-    runs = JoinRanges(std::move(runs));
-    std::uint64_t held = 0;
-    for (const AddressRange& r : runs) {
-      facts.segments.push_back({r.first, r.last, held});
-      held += r.Size();
-    }
+    facts.segments = PackRanges(JoinRanges(std::move(runs)));
     facts.span = size;
-    try {
-      EnsureMemoryFor(held);
-      if (held > SIZE_MAX) throw std::bad_alloc();
-      result.bytes.Reallocate(static_cast<std::size_t>(held));
-    } catch (const std::exception&) {
-      result.notes.lines.push_back(only.name + ": Out of memory.");
-      result.lines.emplace_back(kErrorLine);
-      return result;
-    }
-  } else {
-    try {
-      if (size > SIZE_MAX) throw std::bad_alloc();
-      result.bytes.Reallocate(static_cast<std::size_t>(size));
-    } catch (const std::bad_alloc&) {
-      result.notes.lines.push_back(only.name + ": Out of memory.");
-      result.lines.emplace_back(kErrorLine);
-      return result;
-    }
-    std::memset(result.bytes.data(), fill, static_cast<std::size_t>(size));
   }
+  const std::uint64_t held = sparse ? PackedSize(facts.segments) : size;
+  try {
+    if (sparse) EnsureMemoryFor(held);
+    if (held > SIZE_MAX) throw std::bad_alloc();
+    result.bytes.Reallocate(static_cast<std::size_t>(held));
+  } catch (const std::exception&) {
+    result.notes.lines.push_back(only.name + ": Out of memory.");
+    result.lines.emplace_back(kErrorLine);
+    return result;
+  }
+  if (!sparse) std::memset(result.bytes.data(), fill, static_cast<std::size_t>(size));
   std::uint8_t* image = result.bytes.data();
   auto into = [&](std::int64_t address) {
     if (!sparse) return image + (address - lowest);

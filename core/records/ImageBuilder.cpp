@@ -213,12 +213,8 @@ ImageBuilder::Outcome ImageBuilder::BuildSparse(PageBuffer& bytes, std::uint64_t
   // over earlier ones.
   std::vector<AddressRange> ranges;
   for (const Run& run : runs_) ranges.push_back({run.first, run.last});
-  ranges = JoinRanges(std::move(ranges));
-  std::uint64_t size = 0;
-  for (const AddressRange& r : ranges) {
-    segments.push_back({r.first, r.last, size});
-    size += r.Size();
-  }
+  segments = PackRanges(JoinRanges(std::move(ranges)));
+  const std::uint64_t size = PackedSize(segments);
   try {
     EnsureMemoryFor(size);
     if (size > SIZE_MAX) throw std::bad_alloc();

@@ -33,19 +33,16 @@ void HoldRange(Bytes& bytes, ImageFacts& facts, AddressRange r) {
   }
   std::vector<AddressRange> ranges{r};
   for (const Segment& seg : segments) ranges.push_back({seg.first, seg.last});
-  ranges = JoinRanges(std::move(ranges));
-  std::uint64_t held = 0;
-  for (const AddressRange& range : ranges) held += range.Size();
+  const std::vector<Segment> remade = PackRanges(JoinRanges(std::move(ranges)));
+  const std::uint64_t held = PackedSize(remade);
   EnsureMemoryFor(held);
   Bytes made;
-  made.Reallocate(static_cast<std::size_t>(held));
-  std::vector<Segment> remade;
-  std::uint64_t offset = 0;
-  for (const AddressRange& range : ranges) {
-    remade.push_back({range.first, range.last, offset});
-    std::memset(made.data() + offset, facts.fill, static_cast<std::size_t>(range.Size()));
-    offset += range.Size();
+  try {
+    made.Reallocate(static_cast<std::size_t>(held));
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
   }
+  std::memset(made.data(), facts.fill, static_cast<std::size_t>(held));
   ImageFacts layout;
   layout.segments = remade;
   for (const Segment& seg : segments) {

@@ -22,9 +22,7 @@ constexpr std::uint16_t kEmAvr = 83;
 // 0x800000 and above in the ELF's addresses: none of it is flash.
 constexpr std::uint64_t kAvrFlashEnd = 0x800000;
 
-struct Fault {
-  std::string reason;
-};
+using Fault = BinaryFormat::Fault;
 
 // The file's fields in its own byte order, every read checked against its
 // end.
@@ -80,22 +78,12 @@ bool AnyMatches(const std::vector<std::string>& patterns, std::string_view name)
   return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) { return Matches(p, name); });
 }
 
-class ElfReader final : public FormatReader {
+class ElfReader final : public BinaryFormat {
  public:
   explicit ElfReader(const ImageOptions& options) : options_(options) {}
-  ScanResult Read(LineReader&, ImageBuilder&) override { return {}; }
-  ScanResult ReadBytes(std::span<const std::uint8_t> file, ImageBuilder& sink) override {
-    ScanResult result;
-    try {
-      Scan(file, sink, result);
-    } catch (const Fault& fault) {
-      result.failure = fault.reason;
-    }
-    return result;
-  }
 
  private:
-  void Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, ScanResult& result) const;
+  void Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, ScanResult& result) const override;
   const ImageOptions& options_;
 };
 

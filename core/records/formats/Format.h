@@ -69,6 +69,29 @@ class FormatReader {
   }
 };
 
+// A format of binary structures (ELF, UF2), read from the whole file at
+// once. Scan throws Fault at the first thing wrong: the load fails with its
+// reason, which names no line.
+class BinaryFormat : public FormatReader {
+ public:
+  struct Fault {
+    std::string reason;
+  };
+  ScanResult Read(LineReader&, ImageBuilder&) final { return {}; }
+  ScanResult ReadBytes(std::span<const std::uint8_t> file, ImageBuilder& sink) final {
+    ScanResult result;
+    try {
+      Scan(file, sink, result);
+    } catch (const Fault& fault) {
+      result.failure = fault.reason;
+    }
+    return result;
+  }
+
+ protected:
+  virtual void Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, ScanResult& result) const = 0;
+};
+
 // A format's row: its name for -input:, its words in the help line, and
 // the rules the image builder reads.
 struct FormatRow {

@@ -16,9 +16,7 @@ namespace {
 
 constexpr std::uint64_t kNoFamily = std::uint64_t{1} << 32;
 
-struct Fault {
-  std::string reason;
-};
+using Fault = BinaryFormat::Fault;
 
 std::string FamilyName(std::uint64_t key) {
   return key == kNoFamily ? std::string("no family") : uf2::FamilyText(static_cast<std::uint32_t>(key));
@@ -38,22 +36,12 @@ struct Numbering {
   std::size_t blocks = 0;
 };
 
-class Uf2Reader final : public FormatReader {
+class Uf2Reader final : public BinaryFormat {
  public:
   explicit Uf2Reader(const ImageOptions& options) : options_(options) {}
-  ScanResult Read(LineReader&, ImageBuilder&) override { return {}; }
-  ScanResult ReadBytes(std::span<const std::uint8_t> file, ImageBuilder& sink) override {
-    ScanResult result;
-    try {
-      Scan(file, sink, result);
-    } catch (const Fault& fault) {
-      result.failure = fault.reason;
-    }
-    return result;
-  }
 
  private:
-  void Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, ScanResult& result) const;
+  void Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, ScanResult& result) const override;
   const ImageOptions& options_;
 };
 
