@@ -73,7 +73,7 @@ void ApplyFamily(const uf2::FamilyRequest& family, Bytes& bytes, ImageFacts& fac
                                  std::to_string(n) + (n == 1 ? " byte of " : " bytes of ") + HexText(facts.fill, 2),
                              Note::Log::Always});
   }
-  const std::vector<AddressRange> runs = DataRuns(facts, bytes.size());
+  const std::vector<AddressRange> runs = DataRuns(facts, ImageSpan(facts, bytes.size()));
   if (known->application && !family.anywhere && !runs.empty() && runs.front().first < known->application)
     throw ConversionError("the image starts at " + HexText(runs.front().first, 8) + ", below " +
                           HexText(known->application, 8) + " where " + std::string(known->name) +
