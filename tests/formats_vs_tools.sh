@@ -158,6 +158,12 @@ refused "contents past the end" "its section .text (12 bytes at offset 214748339
 printf '  .section .bss,"aw",%%nobits\n  .space 16\n' | arm-none-eabi-as -o bss.o
 arm-none-eabi-ld -T flash.ld -e 0 bss.o -o bss.elf
 refused "no loadable section" "bss.elf: no data." "$cli" -mhx2bin -file:bss.elf -input:elf -out:x.bin -overwrite
+# A section's name in -info cannot make a line of its own.
+python3 -c "import sys; f = open('arm.elf', 'rb').read(); open('tab.elf', 'wb').write(f.replace(b'.rodata\\0', b'.ro\\tdat\\0', 1))"
+"$cli" -info -file:tab.elf -input:elf > info.txt
+grep -qP '^section\t\.ro\\x09dat\t' info.txt || fail "a name's tab: $(cat info.txt)"
+refused "-keep: leaving nothing" "-keep: and -drop: left out every section it holds: .text" \
+  "$cli" -info -file:arm.elf -input:elf -keep:.nothing
 refused "-keep: without an ELF input" "-keep: applies to ELF inputs only" \
   "$cli" -mhx2bin -file:want.hex -input:ihex -keep:.text -out:x.bin -overwrite
 
@@ -191,7 +197,8 @@ python3 -c "import struct; print('%x %x %x %x %x' % struct.unpack_from('<5I', op
 [ "$(cat first.txt)" = "10ffff00 100 0 1 e48bff57" ] || fail "the RP2350's first block: $(cat first.txt)"
 "$cli" -info -file:rp2350.uf2 -input:uf2 -family:rp2350-arm-s > info.txt 2> err.txt
 grep -q "absolute family at 0x10FFFF00" err.txt || fail "the RP2350's absolute block not said: $(cat err.txt)"
-# Below the bootloader: refused, unless meant.
+# Below the bootloader: refused, unless meant; -info writes nothing there.
+"$cli" -info -file:data.bin -input:bin -family:samd21 > /dev/null || fail "-info below samd21's bootloader"
 refused "samd21 at 0" "below 0x00002000" "$cli" -mhx2bin -file:data.bin -input:bin -family:samd21 -write:uf2 -out:x.uf2 -overwrite
 "$cli" -mhx2bin -file:data.bin -input:bin -family:samd21,anywhere -write:uf2 -out:x.uf2 -overwrite || fail ",anywhere"
 refused "-write:uf2 without a family" "-write:uf2 needs -family:" \
@@ -201,8 +208,14 @@ uf2 make fam2.uf2 0x1000:0:2:0xADA52840 0x1100:1:2:0xADA52840 0x1000:0:1:0x1B577
 refused "two families" "several families" "$cli" -info -file:fam2.uf2 -input:uf2
 "$cli" -mhx2bin -file:fam2.uf2 -input:uf2 -family:nrf52 -out:one.bin -overwrite
 [ "$(od -An -tx1 -N2 one.bin)" = " 00 00" ] || fail "the nrf52 family's block"
-uf2 make cut.uf2 0x1000:0:3:0x1B57745F 0x1200:2:3:0x1B57745F
-refused "a block missing" "block 1 of the 3 of nrf52 (0x1B57745F) is missing" "$cli" -info -file:cut.uf2 -input:uf2
+uf2 make cut.uf2 0x1000:0:3:0x1B57745F 0x1200:2:3:0x1B57745F 0x1000:0:1:0xADA52840
+refused "a block missing" "block 1 of the 3 of nrf52 (0x1B57745F) is missing" \
+  "$cli" -info -file:cut.uf2 -input:uf2 -family:nrf52
+uf2 make short.uf2 0x1000:0:3:0x1B57745F 0x1200:2:3:0x1B57745F
+refused "a count past the file" "counts 3 blocks, more than the file's 2" "$cli" -info -file:short.uf2 -input:uf2
+uf2 make again.uf2 0x1000:0:2:0x1B57745F 0x1200:0:2:0x1B57745F
+refused "a block repeated" "block 1 (offset 512) is numbered 0 of nrf52 (0x1B57745F) again" \
+  "$cli" -info -file:again.uf2 -input:uf2
 uf2 make big.uf2 0x1000:0:1:0x1B57745F:0x2000:477
 refused "payload too large" "block 0 (offset 0) carries 477 bytes" "$cli" -info -file:big.uf2 -input:uf2
 uf2 make magic.uf2 0x1000:0:2:0x1B57745F 0x1100:1:2:0x1B57745F:0x2000:256:0x12345678
@@ -248,4 +261,10 @@ refused "a bad byte" "badbyte.txt:2: '1G' is no byte" "$cli" -info -file:badbyte
 printf '00 01\nq\n' > noaddress.txt
 refused "data before an address" "noaddress.txt:1: data before the first @ADDRESS line" \
   "$cli" -info -file:noaddress.txt -input:titxt
+printf '@1000\n01 02\nq\n@2000\n03\n' > afterq.txt
+"$cli" -info -file:afterq.txt -input:titxt > /dev/null 2> err.txt
+grep -q "afterq.txt:3: 2 lines after the end mark q ignored." err.txt || fail "after q: $(cat err.txt)"
+printf '@FFFFFFFF\n01\n02\nq\n' > top.txt
+refused "past the top" "top.txt:3: the data from @FFFFFFFF on reaches past 0xFFFFFFFF." \
+  "$cli" -info -file:top.txt -input:titxt
 echo "formats_vs_tools: all passed"

@@ -134,25 +134,27 @@ std::uint64_t Crc32Feed(std::uint64_t state, const std::uint8_t* data, std::size
   return c;
 }
 
-// n bytes of one value in a time that grows with log n: the CRC of a
-// block, doubled by zlib's crc32_combine.
+// n bytes of one value in a time that grows with log n: the CRCs of
+// blocks of 2^k times 64 KiB, joined by zlib's crc32_combine. No length
+// passes 1 GiB, which zlib's offsets hold on every system (a 32-bit long
+// on Windows).
 std::uint64_t Crc32Fill(std::uint64_t state, std::uint8_t byte, std::uint64_t n) {
   constexpr std::size_t kBlock = 1 << 16;
-  static thread_local std::vector<std::uint8_t> block;
-  block.assign(kBlock, byte);
+  constexpr unsigned kLevels = 15;  // up to kBlock << 14: 1 GiB
+  std::vector<std::uint8_t> block(kBlock, byte);
+  uLong powers[kLevels];
+  powers[0] = crc32(0L, block.data(), kBlock);
+  for (unsigned k = 1; k < kLevels; ++k)
+    powers[k] = crc32_combine(powers[k - 1], powers[k - 1], static_cast<z_off_t>(kBlock << (k - 1)));
   uLong c = static_cast<uLong>(state);
-  uLong power = crc32(0L, block.data(), kBlock);  // of kBlock << k bytes
-  std::uint64_t length = kBlock;
-  std::uint64_t blocks = n / kBlock;
-  while (blocks) {
-    if (blocks & 1) c = crc32_combine(c, power, static_cast<z_off_t>(length));
-    blocks >>= 1;
-    if (blocks) {
-      power = crc32_combine(power, power, static_cast<z_off_t>(length));
-      length *= 2;
+  constexpr std::uint64_t kMost = std::uint64_t{kBlock} << (kLevels - 1);
+  for (; n >= kMost; n -= kMost) c = crc32_combine(c, powers[kLevels - 1], static_cast<z_off_t>(kMost));
+  for (unsigned k = kLevels; k-- > 0;)
+    if (n >= std::uint64_t{kBlock} << k) {
+      c = crc32_combine(c, powers[k], static_cast<z_off_t>(kBlock << k));
+      n -= std::uint64_t{kBlock} << k;
     }
-  }
-  return crc32(c, block.data(), static_cast<uInt>(n % kBlock));
+  return crc32(c, block.data(), static_cast<uInt>(n));
 }
 
 std::uint32_t Same(std::uint64_t state) { return static_cast<std::uint32_t>(state); }

@@ -237,7 +237,9 @@ Loaded LoadImage(const LoadRequest& request) {
       sparse = sparse || part.loaded.facts.Sparse();
       for (const AddressRange& r : part.loaded.facts.data) setBytes += r.Size();
     }
-    sparse = sparse || size > setBytes + kSparseFrom;
+    const std::uint64_t reach = request.records.reach.value_or(0);
+    const std::uint64_t spanned = reach > static_cast<std::uint64_t>(highest) ? reach - static_cast<std::uint64_t>(lowest) + 1 : size;
+    sparse = sparse || spanned > setBytes + kSparseFrom;
   }
   try {
     if (!sparse) EnsureMemoryFor(size);

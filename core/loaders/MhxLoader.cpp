@@ -143,8 +143,10 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   }
   // A command that can do without the gaps leaves out those it could not
   // hold, or that would take far more than the data.
+  const std::uint64_t spanned =
+      options.reach && *options.reach > builder.Last() ? *options.reach - builder.First() + 1 : builder.Size();
   const bool sparse = options.sparse && !options.window && builder.HasRuns() &&
-                      (extent == ImageBuilder::Outcome::TooLarge || builder.Size() > builder.Kept() + kSparseFrom);
+                      (extent == ImageBuilder::Outcome::TooLarge || spanned > builder.Kept() + kSparseFrom);
   if (extent == ImageBuilder::Outcome::TooLarge && !sparse) {
     result.tooLarge = true;
     return Fail(result, fileName, 0, TooLargeLine(builder));

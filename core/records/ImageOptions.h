@@ -38,6 +38,9 @@ struct ImageOptions {
   // segments) where holding them would take more than the data and
   // kSparseFrom.
   bool sparse = false;
+  // The last address a step after the load writes (a checksum's), which
+  // the image will then reach: counted when deciding the above.
+  std::optional<std::uint32_t> reach;
   // A UF2 input's blocks of this family only; none: the file must hold one.
   std::optional<std::uint32_t> family;
 };

@@ -59,7 +59,7 @@ void CheckFileKindSwitches(const LoadRequest& load, const Target& target, const 
 
 // The family's own rules on the image a UF2 file is made of: whole sectors
 // where the boot ROM erases them, and no image below the bootloader's end.
-void ApplyFamily(const uf2::FamilyRequest& family, Bytes& bytes, ImageFacts& facts, Diagnostics& notes) {
+void ApplyFamily(const uf2::FamilyRequest& family, bool writes, Bytes& bytes, ImageFacts& facts, Diagnostics& notes) {
   facts.family = family.id;
   const uf2::Family* known = family.Known();
   if (!known) return;
@@ -74,7 +74,8 @@ void ApplyFamily(const uf2::FamilyRequest& family, Bytes& bytes, ImageFacts& fac
                              Note::Log::Always});
   }
   const std::vector<AddressRange> runs = DataRuns(facts, ImageSpan(facts, bytes.size()));
-  if (known->application && !family.anywhere && !runs.empty() && runs.front().first < known->application)
+  // (-info writes nothing over a bootloader.)
+  if (writes && known->application && !family.anywhere && !runs.empty() && runs.front().first < known->application)
     throw ConversionError("the image starts at " + HexText(runs.front().first, 8) + ", below " +
                           HexText(known->application, 8) + " where " + std::string(known->name) +
                           "'s application starts behind " + std::string(known->behind) + "; " + what +
@@ -114,6 +115,8 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   const uf2::Family* known = family ? family->Known() : nullptr;
   load.records.sparse = command.source->readsRecords && target.writer && target.writer->sparse && !load.records.window &&
                         !steps.Any() && !words.Wide() && !(known && known->sector);
+  if (checksum && checksum->at) load.records.reach = static_cast<std::uint32_t>(
+      std::min<std::uint64_t>(0xFFFFFFFF, std::uint64_t{*checksum->at} + checksum->row->bytes - 1));
   if (words.Wide() && target.writer && target.writer->words == ImageWriter::Words::None)
     throw ConversionError(std::string(switches::kWord) + " applies to the arrays and to " + std::string(switches::kWrite) +
                           "vmem, coe and mif, not to " + std::string(switches::kWrite) + std::string(target.writer->name));
@@ -129,7 +132,7 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
       loaded.facts.pad = steps.pad;
     }
     if (family && (target.writer == &kUf2Writer || target.writer == &kMemoryMapWriter))
-      ApplyFamily(*family, loaded.bytes, loaded.facts, state.Notes);
+      ApplyFamily(*family, target.writer == &kUf2Writer, loaded.bytes, loaded.facts, state.Notes);
     for (const PutRequest& put : steps.puts) ApplyPut(loaded.bytes, loaded.facts, put, load.laterWins);
     if (checksum) {
       ApplyChecksum(loaded.bytes, loaded.facts, *checksum);

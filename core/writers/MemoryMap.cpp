@@ -31,7 +31,8 @@ void Lines(const RenderInput& in, TextLines& out) {
   }
   for (const InputAccount& input : facts.inputs)
     for (const InputPart& part : input.parts) {
-      std::string line = part.kind + '\t' + part.name;
+      // A section's name is the file's: escaped, it cannot forge a line.
+      std::string line = part.kind + '\t' + WithControlsEscaped(part.name);
       if (part.range) line.append("\t").append(Hex(part.range->first)).append("\t").append(Hex(part.range->last));
       for (const std::string& field : part.more) line.append("\t").append(field);
       out.Add(line);

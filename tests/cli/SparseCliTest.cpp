@@ -57,4 +57,16 @@ TEST_F(SparseCli, WritesWhatTheWholeImageWrites) {
   }
 }
 
+// A CRC-32 over gaps of GiBs is made of the CRCs of blocks of fill bytes,
+// joined in lengths that every system's zlib takes (Windows' holds 2^31 - 1).
+TEST_F(SparseCli, Crc32OverGibibytesOfGap) {
+  WriteFile(dir.Path("gap.hex"), ":1000000031313131313131313131313131313131F0\n:02000004C0003A\n"
+                                 ":1000000032323232323232323232323232323232E0\n:00000001FF\n");
+  const CliRun run = Run({"-file:gap.hex", "-input:ihex", "-info"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(ConsoleText("image\t0x00000000\t0xC000000F\t3221225488\ncrc32\t0xD5E8988F\n")),
+            std::string::npos)
+      << run.out;
+}
+
 }  // namespace

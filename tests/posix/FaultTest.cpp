@@ -266,6 +266,12 @@ TEST_F(Faults, SparseImageIsKeptAsItsRuns) {
                       limited);
   EXPECT_EQ(uf2.status, 0) << uf2.err;
   EXPECT_EQ(ReadFile(dir.Path("out.uf2")).size(), 1024u);
+  // A checksum far past the data makes the image sparse too.
+  WriteFile(dir.Path("near.hex"), ":0110000011DE\n:00000001FF\n");
+  CliRun reach = RunCli(dir, {"-file:near.hex", "-input:ihex", "-crc:crc32@0xFFFFFFF8", "-write:ihex", "-out:out.hex",
+                              "-overwrite", "-mhx2bin"},
+                        limited);
+  EXPECT_EQ(reach.status, 0) << reach.err;
   // The binary needs the image whole.
   CliRun bin = RunCli(dir, {"-file:far.hex", "-input:ihex", "-out:out.bin", "-overwrite", "-mhx2bin"}, limited);
   EXPECT_EQ(bin.status, 1);

@@ -204,6 +204,16 @@ void ElfReader::Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, Sca
     result.parts.push_back({"section", name, AddressRange{first, last}, {std::to_string(s.size)}});
     sink.Add(lma, file.data() + s.offset, static_cast<std::size_t>(s.size));
   }
+  // Nothing taken, sections with contents left out by name: said, with
+  // their names.
+  std::string dropped;
+  bool taken = false;
+  for (const InputPart& part : result.parts) {
+    taken = taken || part.kind == "section";
+    if (part.kind == "dropped") dropped += (dropped.empty() ? "" : ", ") + part.name;
+  }
+  if (!taken && !dropped.empty())
+    result.notes.push_back({0, "-keep: and -drop: left out every section it holds: " + dropped + ".", true});
   if (avrSections)
     result.notes.push_back({0, std::to_string(avrLeft) + " bytes of " + std::to_string(avrSections) +
                                    (avrSections == 1 ? " section" : " sections") +

@@ -26,6 +26,7 @@ ScanResult TitxtReader::Read(LineReader& input, ImageBuilder& sink) {
   ScanResult result;
   input.EndLinesAtCr();
   std::optional<std::uint64_t> address;
+  std::uint64_t runStart = 0;  // the last @ADDRESS
   std::vector<std::uint8_t> bytes;
   auto fail = [&](std::string reason) {
     result.failure = std::move(reason);
@@ -40,6 +41,14 @@ ScanResult TitxtReader::Read(LineReader& input, ImageBuilder& sink) {
     if (line.empty()) continue;
     if (line[0] == 'q' || line[0] == 'Q') {
       if (line.size() > 1) return fail("text after the end mark q.");
+      // Nothing after it is read; what there is is said.
+      const std::uint64_t at = input.LineNumber();
+      std::uint64_t after = 0;
+      while (input.Next(raw))
+        if (input.Stripped(raw).find_first_not_of(" \t") != std::string_view::npos) ++after;
+      if (after)
+        result.notes.push_back({at, std::to_string(after) + (after == 1 ? " line" : " lines") +
+                                        " after the end mark q ignored.", true});
       return result;
     }
     if (line[0] == '@') {
@@ -53,6 +62,7 @@ ScanResult TitxtReader::Read(LineReader& input, ImageBuilder& sink) {
       }
       if (digits == 0) return fail("@ without an address.");
       address = value;
+      runStart = value;
       continue;
     }
     bytes.clear();
@@ -70,7 +80,7 @@ ScanResult TitxtReader::Read(LineReader& input, ImageBuilder& sink) {
     }
     if (!address) return fail("data before the first @ADDRESS line.");
     if (*address + bytes.size() > std::uint64_t{0xFFFFFFFF} + 1)
-      return fail("the data at " + HexText(*address, 8) + " reaches past 0xFFFFFFFF.");
+      return fail("the data from @" + HexText(runStart, 1, "") + " on reaches past 0xFFFFFFFF.");
     sink.Add(*address, bytes.data(), bytes.size());
     *address += bytes.size();
   }

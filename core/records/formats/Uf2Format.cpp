@@ -70,6 +70,11 @@ void Uf2Reader::Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, Sca
       throw Fault{At(i) + " is numbered " + std::to_string(b.number) + " of " + std::to_string(b.count) + "."};
     if (std::uint64_t{b.target} + b.size > kNoFamily)
       throw Fault{At(i) + "'s " + std::to_string(b.size) + " bytes at " + HexText(b.target, 8) + " reach past 0xFFFFFFFF."};
+    // (A count past the file's blocks is a file cut off; it is no
+    // allocation's size either.)
+    if (b.count > file.size() / uf2::kBlock)
+      throw Fault{At(i) + " counts " + std::to_string(b.count) + " blocks, more than the file's " +
+                  std::to_string(file.size() / uf2::kBlock) + ": the file is cut off or incomplete."};
     Numbering& n = families[b.family];
     if (n.blocks == 0) {
       n.count = b.count;
@@ -78,6 +83,9 @@ void Uf2Reader::Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, Sca
       throw Fault{At(i) + " counts " + std::to_string(b.count) + " blocks of " + FamilyName(b.family) + ", the ones before " +
                   std::to_string(n.count) + "."};
     }
+    if (n.seen[b.number])
+      throw Fault{At(i) + " is numbered " + std::to_string(b.number) + " of " + FamilyName(b.family) +
+                  " again: a block is repeated."};
     n.seen[b.number] = true;
     ++n.blocks;
     if (const uf2::Family* known = uf2::FamilyOf(static_cast<std::uint32_t>(b.family & 0xFFFFFFFF));
@@ -87,13 +95,16 @@ void Uf2Reader::Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, Sca
   }
   // The RP2350's extra block at the flash's end is for the boot ROM alone.
   std::size_t absolute = 0;
-  if (rp2350) {
+  if (rp2350 && options_.family != uf2::kAbsoluteFamily) {
     auto it = families.find(uf2::kAbsoluteFamily);
     if (it != families.end()) {
-      std::size_t others = 0;
+      std::size_t at = 0, others = 0;
       for (const Block& b : blocks)
-        if (b.family == uf2::kAbsoluteFamily) (b.target == uf2::kRp2350AbsoluteBlock ? absolute : others)++;
-      if (others == 0) families.erase(it);
+        if (b.family == uf2::kAbsoluteFamily) (b.target == uf2::kRp2350AbsoluteBlock ? at : others)++;
+      if (others == 0) {
+        families.erase(it);
+        absolute = at;
+      }
     }
   }
   std::uint64_t chosen = kNoFamily;
