@@ -1,7 +1,8 @@
 // The record writers against the record readers: an image (its address,
-// its bytes in one or two ranges, a start address) written as Intel HEX or
-// S-records, at any record length, must read back, with every record
-// checked, to the same bytes, first address and start.
+// its bytes in one or two ranges, a start address) written as Intel HEX,
+// S-records, TI-TXT or UF2, at any record length, must read back, with
+// every record checked, to the same bytes (UF2's whole pages), first address
+// and start.
 
 #include <cstdint>
 #include <cstdlib>
@@ -37,7 +38,8 @@ std::uint32_t Word(const std::uint8_t* p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 13) return 0;
-  const bool ihex = (data[0] & 1) == 0;
+  const unsigned kind = data[0] & 3;  // ihex, srec, titxt, uf2
+  const bool ihex = kind == 0;
   const std::uint32_t wanted = Word(data + 1);
   const std::size_t perRecord = data[5];
   const bool hasStart = data[6] & 1;
@@ -63,6 +65,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RenderRequest request;
   request.perLine = perRecord;
   request.outputFile = "fuzz.out";
+  if (kind >= 2) {
+    // TI-TXT and UF2 carry no start; UF2 whole pages of the fill byte.
+    facts.start.reset();
+    facts.family = 0x1B57745F;
+    const ImageWriter& writer = kind == 2 ? kTitxtWriter : kUf2Writer;
+    TextLines text;
+    Render({nullptr, &writer}, image_bytes, facts, request, text);
+    {
+      std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
+      auto put = [&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); };
+      if (writer.write) {
+        const DeclarationOptions none;
+        writer.write({image_bytes, facts, 0, perRecord, request.name, none, request.outputFile, {}}, put);
+      } else {
+        text.WriteText("\r\n", put);
+      }
+    }
+    ImageOptions options;
+    options.format = FindFormat(writer.name);
+    const Loaded back = LoadMhxFile(FilePath(), options);
+    std::vector<std::uint8_t> want = image;
+    std::uint32_t wantFirst = first;
+    if (kind == 3) {
+      wantFirst = first & ~0xFFu;
+      want.insert(want.begin(), first - wantFirst, 0xFF);
+      want.resize((want.size() + 255) / 256 * 256, 0xFF);
+    }
+    if (!back.ok || back.bytes.ToVector() != want || back.facts.address != wantFirst || back.facts.start) std::abort();
+    return 0;
+  }
   TextLines text;
   try {
     Render({nullptr, ihex ? &kIhexWriter : &kSrecWriter}, image_bytes, facts, request, text);
