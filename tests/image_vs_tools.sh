@@ -77,7 +77,11 @@ text = open(sys.argv[1]).read()
 section = text[text.index("## From build to flash"):]
 section = section[:section.index("\n## ", 1)]
 blocks = re.findall(r"```sh\n(.*?)```", section, re.S)
-print("\0".join(blocks[:2]), end="")
+# The section begins with the ELF file; then the bootloader and the
+# application, and the srec_cat command.
+ours = next(b for b in blocks if "-file:boot.hex" in b)
+theirs = next(b for b in blocks if b.startswith("srec_cat"))
+print(ours + "\0" + theirs, end="")
 PY
 mkdir ours theirs
 head -c 8192 app.bin > ours/app.bin && cp ours/app.bin theirs/app.bin
