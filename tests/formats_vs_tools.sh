@@ -3,7 +3,7 @@
 # assemblers and linkers (little- and big-endian ARM, AArch64, RISC-V,
 # x86-64 with its headers in the first segment, AVR) read to a binary and to
 # Intel HEX as the binutils' objcopy reads them; UF2 checked by a reader
-# written from the format's specification and read back; TI-TXT written as
+# written from the UF2 format's published layout and read back; TI-TXT written as
 # srec_cat writes it and read both ways.
 set -euo pipefail
 cli=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")

@@ -270,10 +270,9 @@ Loaded LoadImage(const LoadRequest& request) {
     return result;
   }
   if (!sparse) std::memset(result.bytes.data(), fill, static_cast<std::size_t>(size));
-  std::uint8_t* image = result.bytes.data();
+  facts.address = static_cast<std::uint64_t>(lowest);
   auto into = [&](std::int64_t address) {
-    if (!sparse) return image + (address - lowest);
-    return image + HeldAt(facts, result.bytes.size(), static_cast<std::uint64_t>(address))->offset;
+    return result.bytes.data() + HeldAt(facts, result.bytes.size(), static_cast<std::uint64_t>(address))->offset;
   };
   std::vector<AddressRange> data;
   const std::string* startFrom = nullptr;
@@ -307,7 +306,6 @@ Loaded LoadImage(const LoadRequest& request) {
     part.loaded.bytes = Bytes();
   }
   result.ok = true;
-  facts.address = static_cast<std::uint64_t>(lowest);
   facts.data = JoinRanges(std::move(data));
   facts.fill = fill;
   facts.whole = window.has_value();

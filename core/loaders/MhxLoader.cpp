@@ -73,7 +73,7 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   ImageBuilder builder(options);
   const std::unique_ptr<FormatReader> format = options.format->make(options, *options.format);
   ScanResult scan;
-  if (options.format->wholeFile) {
+  if (format->ReadsBytes()) {
     // A binary format's structures point anywhere in the file: it is held
     // whole, as far as the memory guard allows.
     InputFile file(fileName);
@@ -145,7 +145,7 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   // hold, or that would take far more than the data.
   const std::uint64_t spanned =
       options.reach && *options.reach > builder.Last() ? *options.reach - builder.First() + 1 : builder.Size();
-  const bool sparse = options.sparse && !options.window && builder.HasRuns() &&
+  const bool sparse = options.sparse && options.dataRanges && !options.window && builder.HasRuns() &&
                       (extent == ImageBuilder::Outcome::TooLarge || spanned > builder.Kept() + kSparseFrom);
   if (extent == ImageBuilder::Outcome::TooLarge && !sparse) {
     result.tooLarge = true;
@@ -176,8 +176,6 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   if (sparse) {
     facts.segments = std::move(segments);
     facts.span = builder.Size();
-    if (facts.data.empty())
-      for (const Segment& seg : facts.segments) facts.data.push_back({seg.first, seg.last});
   }
   InputAccount input{fileName, std::string(options.format->name), builder.Records(), 0, builder.Cropped(), {}, {}};
   input.parts = std::move(scan.parts);

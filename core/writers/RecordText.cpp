@@ -31,8 +31,7 @@ RecordText::RecordText(const Format& format, ImageView image, const ImageFacts& 
         block = u != upper;
         upper = u;
       }
-      const std::uint64_t offset = facts.Sparse() ? HeldAt(facts, image.size, at)->offset : at - facts.address;
-      Piece piece{pieceLines_, static_cast<std::uint32_t>(at), pieceEnd - at, block, offset};
+      Piece piece{pieceLines_, static_cast<std::uint32_t>(at), pieceEnd - at, block, HeldAt(facts, image.size, at)->offset};
       pieceLines_ += piece.Lines(per_);
       dataRecords_ += static_cast<std::uint64_t>((piece.size + per_ - 1) / per_);
       pieces_.push_back(piece);

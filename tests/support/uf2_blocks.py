@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A UF2 reader written from the format's specification, to check the files
+"""A UF2 reader written from the format's published layout, to check the files
 the program writes: every block's magic numbers, flags, payload size,
 numbering and family, the unused data bytes zero, the target addresses
 256-aligned and ascending.
@@ -8,8 +8,8 @@ numbering and family, the unused data bytes zero, the target addresses
       checks the file, then writes the image it carries from its lowest to
       its highest address, gaps as FILL, and prints the first address and
       each run of pages ("0x10000000 16").
-  uf2_blocks.py make OUT.uf2 SPEC...
-      writes blocks for the reader's tests: each SPEC is
+  uf2_blocks.py make OUT.uf2 BLOCK...
+      writes blocks for the reader's tests: each BLOCK is
       target:number:count:family[:flags[:size[:magic]]], payload bytes the
       block number's low byte.
 """
@@ -72,10 +72,10 @@ def image(path, family, fill, out):
         print("0x%08X %d" % (target, n))
 
 
-def make(out, specs):
+def make(out, blocks):
     blob = b""
-    for spec in specs:
-        f = [int(x, 0) for x in spec.split(":")]
+    for block_text in blocks:
+        f = [int(x, 0) for x in block_text.split(":")]
         target, number, count, family = f[:4]
         flags = f[4] if len(f) > 4 else FAMILY_PRESENT
         size = f[5] if len(f) > 5 else 256

@@ -234,5 +234,4 @@ const FormatRow kElfFormat{.name = "elf",
                            .helpText = "elf",
                            .make = MakeElf,
                            .recordsName = "ELF sections",
-                           .extensions = ".elf .axf .out",
-                           .wholeFile = true};
+                           .extensions = ".elf .axf .out"};

@@ -52,8 +52,9 @@ class FormatReader {
   // Reads every record. A count or address field that is no number throws
   // the integer rule's ConversionError at once, its place the line's number.
   virtual ScanResult Read(LineReader& input, ImageBuilder& sink) = 0;
-  // A format of binary structures (FormatRow::wholeFile) reads the file's
-  // bytes at once instead.
+  // A format of binary structures (ReadsBytes) reads the file's bytes at
+  // once instead.
+  virtual bool ReadsBytes() const { return false; }
   virtual ScanResult ReadBytes(std::span<const std::uint8_t> file, ImageBuilder& sink) {
     (void)file;
     (void)sink;
@@ -78,6 +79,7 @@ class BinaryFormat : public FormatReader {
     std::string reason;
   };
   ScanResult Read(LineReader&, ImageBuilder&) final { return {}; }
+  bool ReadsBytes() const final { return true; }
   ScanResult ReadBytes(std::span<const std::uint8_t> file, ImageBuilder& sink) final {
     ScanResult result;
     try {
@@ -114,8 +116,6 @@ struct FormatRow {
   // The endings of the names its files go by, blank-separated (".hex .ihx"),
   // for a -merge: value that names no format.
   std::string_view extensions = {};
-  // Read whole as bytes (ReadBytes), not as lines: its files are binary.
-  bool wholeFile = false;
 };
 
 // The formats, the default first, in the order the help line names them.

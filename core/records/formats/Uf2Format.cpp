@@ -150,11 +150,13 @@ void Uf2Reader::Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, Sca
   said(notMain, "marked \"not main flash\" left out.");
   said(containers, "of a file container left out.");
   said(absolute, "of the absolute family at " + HexText(uf2::kRp2350AbsoluteBlock, 8) + " (the RP2350's boot ROM block) left out.");
-  for (const auto& [key, n] : families)
-    result.parts.push_back({"family", key == kNoFamily ? "-" : std::string(uf2::FamilyOf(static_cast<std::uint32_t>(key)) ? uf2::FamilyOf(static_cast<std::uint32_t>(key))->name : "-"),
-                            std::nullopt,
-                            {key == kNoFamily ? "-" : HexText(key, 8), std::to_string(n.blocks) + (n.blocks == 1 ? " block" : " blocks"),
+  for (const auto& [key, n] : families) {
+    const uf2::Family* known = key == kNoFamily ? nullptr : uf2::FamilyOf(static_cast<std::uint32_t>(key));
+    result.parts.push_back({"family", known ? std::string(known->name) : "-", std::nullopt,
+                            {key == kNoFamily ? "-" : HexText(key, 8),
+                             std::to_string(n.blocks) + (n.blocks == 1 ? " block" : " blocks"),
                              key == chosen ? "read" : "not read"}});
+  }
 }
 
 std::unique_ptr<FormatReader> MakeUf2(const ImageOptions& options, const FormatRow&) {
@@ -167,5 +169,4 @@ const FormatRow kUf2Format{.name = "uf2",
                            .helpText = "uf2",
                            .make = MakeUf2,
                            .recordsName = "UF2 blocks",
-                           .extensions = ".uf2",
-                           .wholeFile = true};
+                           .extensions = ".uf2"};
