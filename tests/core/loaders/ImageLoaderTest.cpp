@@ -129,6 +129,25 @@ TEST_F(ImageLoader, MovesStayWithinTheAddressSpace) {
             std::vector<std::string>{dir.Path("start.s19") + " moved down by 0x11 would lie below address 0."});
 }
 
+// An Intel HEX 03 start moves as CS:IP within the megabyte; past it the
+// segment start is gone and only the linear start is left, said.
+TEST_F(ImageLoader, MovedSegmentStart) {
+  WriteFile(dir.Path("i3.hex"), ":0400000301002345B0\n:0100000001FE\n:00000001FF\n");
+  struct Moved {
+    const char* input;
+    std::optional<std::uint32_t> start, segmentStart;
+    std::size_t notes;
+  };
+  for (const Moved& c : {Moved{"ihex", 0x3345, 0x01002345, 0}, Moved{"ihex@0x10000", 0x13345, 0x10003345, 0},
+                         Moved{"ihex@0x100000", 0x103345, std::nullopt, 1}}) {
+    Loaded moved = With(c.input).Load("i3.hex");
+    ASSERT_TRUE(moved.ok) << c.input;
+    EXPECT_EQ(moved.facts.start, c.start) << c.input;
+    EXPECT_EQ(moved.facts.segmentStart, c.segmentStart) << c.input;
+    EXPECT_EQ(moved.notes.lines.size(), c.notes) << c.input;
+  }
+}
+
 // The start address is the first input's that has one, moved with it; the
 // window crops and fills the merged image.
 TEST_F(ImageLoader, StartOfOneInputOfSeveralAndTheWindow) {

@@ -72,6 +72,8 @@ TEST(ChecksumStage, Refusals) {
            Refused{"stm32,0x1001", "-crc:stm32 reads whole 32-bit words: 0x00001001 up to 0x00001008 is 7 bytes, not a multiple of 4"},
            Refused{"crc32,0xFFF", "-crc:crc32: FIRST 0x00000FFF lies outside the image, 0x00001000 to 0x00001007"},
            Refused{"crc32,0x3000", "-crc:crc32: FIRST 0x00003000 lies outside the image, 0x00001000 to 0x00001007"},
+           // Past the end even where ADDRESS would grow the image to reach it.
+           Refused{"crc32@0x3000,0x2000", "-crc:crc32: FIRST 0x00002000 lies outside the image, 0x00001000 to 0x00001007"},
            Refused{"crc32@0x1004,0x1005", "-crc: ADDRESS 0x00001004 lies below FIRST 0x00001005"},
            Refused{"sum8@0xFFF", "-crc:sum8: ADDRESS 0x00000FFF lies below FIRST 0x00001000, the image's first address"},
            Refused{"crc32@0", "-crc:crc32: ADDRESS 0x00000000 lies below FIRST 0x00001000, the image's first address"},
