@@ -27,6 +27,7 @@
 #include "base/Errors.h"
 #include "session/Help.h"
 #include "session/Session.h"
+#include "session/SwitchTable.h"
 
 namespace {
 
@@ -355,6 +356,14 @@ std::string TForm1::FieldBytes(const QLineEdit* edit) const {
 }
 
 bool TForm1::RunCoreCommand(const CommandRow& command) {
+  // A switch given at start-up that this button's command would not read
+  // is refused as the command line refuses it.
+  if (auto notApplying = SwitchesNotApplying(state_.Switches, command)) {
+    LogArea& log = resultLog_ ? *resultLog_ : *Memo1;
+    log.Clear();
+    log.Append(WithFullStop(*notApplying));
+    return false;
+  }
   Window window(*this);
   return window.Command(state_, command);
 }

@@ -292,10 +292,13 @@ bool Applies(const SwitchRow& row, const CommandRow& command) {
   return true;
 }
 
-std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, const CommandRow& command) {
+namespace {
+
+template <typename Given>
+std::optional<std::string> NotApplying(const Given& isGiven, const CommandRow& command) {
   std::vector<const SwitchRow*> given;
   for (const SwitchRow& row : Switches())
-    if ((row.records || row.declaration || row.appliesTo) && switches.Value(row.text) && !Applies(row, command))
+    if ((row.records || row.declaration || row.appliesTo) && isGiven(row) && !Applies(row, command))
       given.push_back(&row);
   if (given.empty()) return std::nullopt;
   std::vector<std::string> names;
@@ -309,4 +312,14 @@ std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, con
   std::string line = JoinedWords(names, " and ") + (one ? " does" : " do") + " not apply to " + std::string(command.switchText);
   if (oneGroup) line += std::string(": ") + (one ? "it is" : "they are") + " for " + first;
   return line;
+}
+
+}  // namespace
+
+std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, const CommandRow& command) {
+  return NotApplying([&switches](const SwitchRow& row) { return switches.Value(row.text) != nullptr; }, command);
+}
+
+std::optional<std::string> SwitchesNotApplying(const SwitchTexts& switches, const CommandRow& command) {
+  return NotApplying([&switches](const SwitchRow& row) { return switches.Has(row.text); }, command);
 }

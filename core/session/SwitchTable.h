@@ -110,3 +110,7 @@ bool Applies(const SwitchRow& row, const CommandRow& command);
 // as -fill: with -bin2c; nothing when all apply. The programs then run
 // nothing.
 std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, const CommandRow& command);
+// The same of the switches a state keeps for its commands (the fields and
+// the Overwrite box, which every command reads, are not among them): a
+// window's buttons run nothing either then.
+std::optional<std::string> SwitchesNotApplying(const SwitchTexts& switches, const CommandRow& command);

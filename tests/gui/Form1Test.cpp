@@ -361,7 +361,8 @@ class Form1Test : public QObject {
     QVERIFY(LogLines(version.form).value(0).startsWith("Tabulatrix 1."));
 
     // A record switch with a Bin command: the box says so, nothing is
-    // stored, the window stays; a later click runs the Bin command as always.
+    // stored, the window stays; the Bin buttons then refuse it in one log
+    // line, as the command line would, and store nothing either.
     const QString out = Path("notapplying.c");
     Harness bin({"-file:" + Path("six.bin").toStdString(), "-out:" + out.toStdString(), "-fill:0", "-bin2c",
                  "-close"});
@@ -371,6 +372,19 @@ class Form1Test : public QObject {
     QVERIFY(!QFile::exists(out));
     QTest::mouseClick(bin.form.Button_Bin2c, Qt::LeftButton);
     QCOMPARE(bin.errors.size(), 1);
+    QCOMPARE(LogLines(bin.form), QStringList{"-fill: does not apply to -bin2c: it is for the Mhx commands."});
+    QVERIFY(!QFile::exists(out));
+    QTest::mouseClick(bin.form.Button_Bin2Pas, Qt::LeftButton);
+    QCOMPARE(LogLines(bin.form), QStringList{"-fill: does not apply to -bin2pas: it is for the Mhx commands."});
+    QVERIFY(!QFile::exists(out));
+    // A declaration switch of C: the Pascal buttons refuse it, the C ones run.
+    Harness literal({"-file:" + Path("six.bin").toStdString(), "-out:" + out.toStdString(), "-literal"});
+    literal.Start();
+    QTest::mouseClick(literal.form.Button_Bin2Pas, Qt::LeftButton);
+    QCOMPARE(LogLines(literal.form), QStringList{"-literal does not apply to -bin2pas: it is for -bin2c and -mhx2c."});
+    QVERIFY(!QFile::exists(out));
+    QTest::mouseClick(literal.form.Button_Bin2c, Qt::LeftButton);
+    QCOMPARE(literal.errors, QStringList{});
     QVERIFY(QFile::exists(out));
 
     // The record switches stay for the Mhx buttons.
