@@ -14,7 +14,7 @@ constexpr int kStderr = 2;
 
 }  // namespace
 
-Console::Console(Writer write) : write_(std::move(write)) {}
+Console::Console(const Catalog& catalog, Writer write) : catalog_(catalog), write_(std::move(write)) {}
 
 // Writes the lines with the console's line break, as they are made, in
 // blocks of 1 MiB.
@@ -24,7 +24,7 @@ void Console::PrintLines(int stream, const TextLines& lines, std::size_t end) {
 
 void Console::PrintHelp(int stream, const std::vector<std::string>& wrongParameters, bool added) {
   TextLines lines;
-  for (const std::string& line : added ? LongHelpLines() : HelpLines()) lines.Add(line);
+  for (const std::string& line : added ? LongHelpLines(catalog_) : HelpLines(catalog_)) lines.Add(line);
   for (const std::string& arg : wrongParameters) lines.Add(WrongParameterLine(arg));
   PrintLines(stream, lines);
 }

@@ -16,7 +16,7 @@ class Console final : public FrontEnd {
  public:
   // Writes text to stream 1 (standard output) or 2 (standard error).
   using Writer = std::function<void(int stream, std::string_view text)>;
-  explicit Console(Writer write);
+  Console(const Catalog& catalog, Writer write);
 
   int NoArguments() override;
   int Help(bool added, const std::vector<std::string>& wrongParameters) override;
@@ -34,6 +34,7 @@ class Console final : public FrontEnd {
   void PrintHelp(int stream, const std::vector<std::string>& wrongParameters, bool added);
   void PrintNotes(const State& state);
 
+  const Catalog& catalog_;
   Writer write_;
   bool notesPrinted_ = false;
 };

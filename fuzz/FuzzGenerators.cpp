@@ -8,6 +8,7 @@
 #include "languages/Language.h"
 #include "state/State.h"
 #include "TextChecks.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (c == '$' || c == 'x' || c == '\r' || c == '\n') c = '_';
   std::string_view image(reinterpret_cast<const char*>(data + nameLength), size - nameLength);
 
-  for (const Language* language : Languages()) {
+  for (const Language* language : Catalog::Standard().Languages()) {
     State state;
     state.ArrayName = name;
     state.ByteImage.Assign({reinterpret_cast<const std::uint8_t*>(image.data()), image.size()});

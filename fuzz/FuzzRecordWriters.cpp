@@ -18,6 +18,7 @@
 #include "records/formats/Format.h"
 #include "stages/Stages.h"
 #include "writers/ImageWriter.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     ImageOptions options;
-    options.format = FindFormat(writer.name);
+    options.format = Catalog::Standard().Formats().Find(writer.name);
     const Loaded back = LoadMhxFile(FilePath(), options);
     std::vector<std::uint8_t> want = image;
     std::uint32_t wantFirst = first;
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     text.WriteText("\r\n", [&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
   }
   ImageOptions options;
-  options.format = FindFormat(ihex ? "ihex" : "srec");
+  options.format = Catalog::Standard().Formats().Find(ihex ? "ihex" : "srec");
   options.verify = true;
   const Loaded back = LoadMhxFile(FilePath(), options);
   if (!back.ok || back.bytes.ToVector() != image || back.facts.address != first) std::abort();

@@ -15,6 +15,7 @@
 #include "base/Errors.h"
 #include "records/ImageBuilder.h"
 #include "records/RecordReaders.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ void Records(Input in) {
 // Any format of the table reads any bytes: no crash, every fault placed.
 void Raw(const std::uint8_t* data, std::size_t size) {
   ImageOptions options;
-  options.format = size > 0 && data[0] & 4 ? Formats()[data[0] / 8 % Formats().size()] : kFormat;
+  options.format = size > 0 && data[0] & 4 ? Catalog::Standard().Formats().rows[data[0] / 8 % Catalog::Standard().Formats().rows.size()] : kFormat;
   options.verify = size > 0 && data[0] & 1;
   if (size > 0 && data[0] & 2) options.window = AddressWindow{1, 0x1000};
   LineReader reader(std::string_view(reinterpret_cast<const char*>(data), size));

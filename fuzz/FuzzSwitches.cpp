@@ -8,6 +8,7 @@
 #include "session/Help.h"
 #include "session/SwitchTable.h"
 #include "platform/CommandLine.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ bool Matches(const std::string& arg) {
   std::string lower = arg;
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  for (const SwitchRow& s : Switches())
+  for (const SwitchRow& s : Catalog::Standard().Switches())
     if (lower.rfind(s.text, 0) == 0) return true;
   return false;
 }
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   args.push_back(current);
-  SwitchResult r = ParseSwitches(args);
+  SwitchResult r = ParseSwitches(Catalog::Standard(), args);
   std::vector<std::string> wrong;
   // An empty argument is no argument.
   for (const std::string& arg : args)

@@ -6,6 +6,7 @@
 
 #include "records/formats/Format.h"
 #include "session/SwitchTable.h"
+#include "session/Catalog.h"
 
 int main() {
   auto entry = [](std::string_view text) {
@@ -16,8 +17,8 @@ int main() {
     }
     std::printf("%s\"\n", quoted.c_str());
   };
-  for (const SwitchRow& row : Switches()) entry(row.text);
+  for (const SwitchRow& row : Catalog::Standard().Switches()) entry(row.text);
   // The values -input: takes.
-  for (const FormatRow* format : Formats()) entry(format->name);
+  for (const FormatRow* format : Catalog::Standard().Formats().rows) entry(format->name);
   return 0;
 }

@@ -25,6 +25,7 @@
 
 #include "LogView.h"
 #include "base/Errors.h"
+#include "session/Catalog.h"
 #include "session/Help.h"
 #include "session/Session.h"
 #include "session/SwitchTable.h"
@@ -107,7 +108,7 @@ namespace {
 // The command buttons: where each sits and what a click runs. A command of
 // the core's table without a row here has no button.
 struct CommandButton {
-  const CommandRow* command;
+  const char* command;  // its switch
   const char* name;
   const char* caption;
   int left;
@@ -117,17 +118,20 @@ struct CommandButton {
 };
 
 const CommandButton kCommandButtons[] = {
-    {&kBin2PasCommand, "Button_Bin2Pas", "Bin2Pas", 432, 8, &TForm1::Button_Bin2Pas, &TForm1::Button_Bin2PasClick},
-    {&kMhx2PasCommand, "Button_Mhx2Pas", "Mhx2Pas", 432, 32, &TForm1::Button_Mhx2Pas, &TForm1::Button_Mhx2PasClick},
-    {&kBin2cCommand, "Button_Bin2c", "Bin2c", 520, 8, &TForm1::Button_Bin2c, &TForm1::Button_Bin2cClick},
-    {&kMhx2cCommand, "Button_Mhx2c", "Mhx2c", 520, 32, &TForm1::Button_Mhx2c, &TForm1::Button_Mhx2cClick},
-    {&kMhx2binCommand, "Button_Mhx2Bin", "Mhx2Bin", 608, 8, &TForm1::Button_Mhx2Bin, &TForm1::Button_Mhx2BinClick},
+    {"-bin2pas", "Button_Bin2Pas", "Bin2Pas", 432, 8, &TForm1::Button_Bin2Pas, &TForm1::Button_Bin2PasClick},
+    {"-mhx2pas", "Button_Mhx2Pas", "Mhx2Pas", 432, 32, &TForm1::Button_Mhx2Pas, &TForm1::Button_Mhx2PasClick},
+    {"-bin2c", "Button_Bin2c", "Bin2c", 520, 8, &TForm1::Button_Bin2c, &TForm1::Button_Bin2cClick},
+    {"-mhx2c", "Button_Mhx2c", "Mhx2c", 520, 32, &TForm1::Button_Mhx2c, &TForm1::Button_Mhx2cClick},
+    {"-mhx2bin", "Button_Mhx2Bin", "Mhx2Bin", 608, 8, &TForm1::Button_Mhx2Bin, &TForm1::Button_Mhx2BinClick},
 };
 
 }  // namespace
 
 TForm1::TForm1(std::vector<std::string> arguments, QWidget* parent)
-    : QWidget(parent), arguments_(std::move(arguments)) {
+    : TForm1(Catalog::Standard(), std::move(arguments), parent) {}
+
+TForm1::TForm1(const Catalog& catalog, std::vector<std::string> arguments, QWidget* parent)
+    : QWidget(parent), catalog_(catalog), arguments_(std::move(arguments)) {
   InstallFontSubstitutes();
   setObjectName(QStringLiteral("Form1"));
   setWindowIcon(ProgramIcon());
@@ -288,7 +292,8 @@ void TForm1::FormClose() {
 // switches, the log, the exit status and -close.
 class TForm1::Window final : public LogFrontEnd {
  public:
-  explicit Window(TForm1& form) : LogFrontEnd(form.resultLog_ ? *form.resultLog_ : *form.Memo1), form_(form) {}
+  explicit Window(TForm1& form)
+      : LogFrontEnd(form.catalog_, form.resultLog_ ? *form.resultLog_ : *form.Memo1), form_(form) {}
   void ReadFields(State&) override { form_.ReadSettings(); }
   void ShowFields(const State& state) override {
     form_.SetField(form_.Edit_InputFile, state.Settings.InputFile);
@@ -301,7 +306,7 @@ class TForm1::Window final : public LogFrontEnd {
     form_.CheckBox_Overwrite->setChecked(state.OverwriteFlag);
   }
   int Help(bool added, const std::vector<std::string>& wrongParameters) override {
-    ::do_help(*form_.Memo1, added);
+    ::do_help(*form_.Memo1, form_.catalog_, added);
     for (const std::string& arg : wrongParameters) form_.Memo1->Append(WrongParameterLine(arg));
     // Kept below the help text, so the user sees which argument was wrong.
     if (!wrongParameters.empty()) form_.Memo1->ShowLine(form_.Memo1->Content().LineCount() - 1);
@@ -315,10 +320,10 @@ class TForm1::Window final : public LogFrontEnd {
   // A build script must see a failure the log or an error report shows:
   // the status stays 1 unless the command finishes.
   void Starting() override { form_.exitStatus_ = 1; }
-  bool Command(State& state, const CommandRow& command) override {
+  bool Command(const Catalog& catalog, State& state, const CommandRow& command) override {
     form_.ReadSettings();
     WaitCursor wait;
-    return RunCommand(state, command, *this);
+    return RunCommand(catalog, state, command, *this);
   }
   int Finished(const State&, bool done) override {
     if (done) form_.exitStatus_ = 0;
@@ -333,7 +338,7 @@ class TForm1::Window final : public LogFrontEnd {
 void TForm1::StartupSequence() {
   Memo1->Clear();
   Window window(*this);
-  RunSession(arguments_, state_, window);
+  RunSession(catalog_, arguments_, state_, window);
 }
 
 void TForm1::ReadSettings() {
@@ -355,25 +360,26 @@ std::string TForm1::FieldBytes(const QLineEdit* edit) const {
   return ToStd(edit->text());
 }
 
-bool TForm1::RunCoreCommand(const CommandRow& command) {
+bool TForm1::RunCoreCommand(std::string_view switchText) {
+  const CommandRow& command = *catalog_.FindCommand(switchText);
   // A switch given at start-up that this button's command would not read
   // is refused as the command line refuses it.
-  if (auto notApplying = SwitchesNotApplying(state_.Switches, command)) {
+  if (auto notApplying = SwitchesNotApplying(catalog_, state_.Switches, command)) {
     LogArea& log = resultLog_ ? *resultLog_ : *Memo1;
     log.Clear();
     log.Append(WithFullStop(*notApplying));
     return false;
   }
   Window window(*this);
-  return window.Command(state_, command);
+  return window.Command(catalog_, state_, command);
 }
 
-void TForm1::do_Bin2Pas() { RunCoreCommand(kBin2PasCommand); }
-void TForm1::do_Bin2c() { RunCoreCommand(kBin2cCommand); }
-void TForm1::do_Mhx2Pas() { RunCoreCommand(kMhx2PasCommand); }
-void TForm1::do_Mhx2c() { RunCoreCommand(kMhx2cCommand); }
-void TForm1::do_Mhx2bin() { RunCoreCommand(kMhx2binCommand); }
-void TForm1::do_help() { ::do_help(*Memo1); }
+void TForm1::do_Bin2Pas() { RunCoreCommand("-bin2pas"); }
+void TForm1::do_Bin2c() { RunCoreCommand("-bin2c"); }
+void TForm1::do_Mhx2Pas() { RunCoreCommand("-mhx2pas"); }
+void TForm1::do_Mhx2c() { RunCoreCommand("-mhx2c"); }
+void TForm1::do_Mhx2bin() { RunCoreCommand("-mhx2bin"); }
+void TForm1::do_help() { ::do_help(*Memo1, catalog_); }
 
 void TForm1::Guarded(const std::function<void()>& work) {
   try {

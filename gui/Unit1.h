@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "WindowParts.h"
-#include "session/CommandTable.h"
+#include "session/Catalog.h"
 #include "state/LogArea.h"
 #include "state/State.h"
 
@@ -32,7 +32,10 @@ class TForm1 : public QWidget {
   Q_OBJECT
  public:
   // `arguments` are the command-line arguments after the program's name.
+  // `catalog`: the rows it runs (the program's own without it), which
+  // must outlive the window.
   explicit TForm1(std::vector<std::string> arguments = {}, QWidget* parent = nullptr);
+  TForm1(const Catalog& catalog, std::vector<std::string> arguments = {}, QWidget* parent = nullptr);
 
   // Shows one error message (already with its full stop) and the name of
   // the file it is about (or an empty text); a modal stop box unless a test
@@ -110,7 +113,7 @@ class TForm1 : public QWidget {
   void PlaceButtons();
   void SetUpOpenDialog();
   // True unless the command ended with a failure line (and for none).
-  bool RunCoreCommand(const CommandRow& command);
+  bool RunCoreCommand(std::string_view switchText);
   class Window;
   friend class Window;
   void ReadSettings();
@@ -128,6 +131,7 @@ class TForm1 : public QWidget {
 
   State state_;
   LogArea* resultLog_ = nullptr;
+  const Catalog& catalog_;
   std::vector<std::string> arguments_;
   ErrorReporter reportError_;
   QString lastDialogName_;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/Rows.h"
 #include "platform/System.h"
 
 namespace {
@@ -201,38 +202,29 @@ std::uint32_t Negated(const std::uint8_t* data, std::size_t n) {
 }
 
 template <typename C>
-constexpr ChecksumRow CrcRow(std::string_view name, unsigned bytes) {
-  return {name, bytes, C::Compute, 1, Init<C>(), C::FeedBytes, C::Finish, nullptr};
+constexpr ChecksumRow CrcRow(std::string_view name, unsigned bytes, std::uint32_t check) {
+  return {name, bytes, C::Compute, 1, Init<C>(), C::FeedBytes, C::Finish, nullptr, check};
 }
 
 const ChecksumRow kRows[] = {
-    {"crc32", 4, Crc32, 1, 0, Crc32Feed, Same, Crc32Fill},
-    CrcRow<Crc32c>("crc32c", 4),
-    CrcRow<Crc32Mpeg2>("crc32-mpeg2", 4),
-    {"stm32", 4, Stm32, 4, 0xFFFFFFFF, Stm32Feed, Same, nullptr},
-    CrcRow<Crc16Xmodem>("crc16-xmodem", 2),
-    CrcRow<Crc16CcittFalse>("crc16-ccitt-false", 2),
-    CrcRow<Crc16Modbus>("crc16-modbus", 2),
-    {"sum8", 1, Sum<std::uint8_t>, 1, 0, SumFeed, SumFinish<std::uint8_t>, SumFill},
-    {"sum16", 2, Sum<std::uint16_t>, 1, 0, SumFeed, SumFinish<std::uint16_t>, SumFill},
-    {"sum32", 4, Sum<std::uint32_t>, 1, 0, SumFeed, SumFinish<std::uint32_t>, SumFill},
-    {"neg8", 1, Negated<std::uint8_t>, 1, 0, SumFeed, NegatedFinish<std::uint8_t>, SumFill},
-    {"neg16", 2, Negated<std::uint16_t>, 1, 0, SumFeed, NegatedFinish<std::uint16_t>, SumFill},
-    {"neg32", 4, Negated<std::uint32_t>, 1, 0, SumFeed, NegatedFinish<std::uint32_t>, SumFill},
+    {"crc32", 4, Crc32, 1, 0, Crc32Feed, Same, Crc32Fill, 0xCBF43926},
+    CrcRow<Crc32c>("crc32c", 4, 0xE3069283),
+    CrcRow<Crc32Mpeg2>("crc32-mpeg2", 4, 0x0376E6E7),
+    {"stm32", 4, Stm32, 4, 0xFFFFFFFF, Stm32Feed, Same, nullptr, 0xFEFC54F9},
+    CrcRow<Crc16Xmodem>("crc16-xmodem", 2, 0x31C3),
+    CrcRow<Crc16CcittFalse>("crc16-ccitt-false", 2, 0x29B1),
+    CrcRow<Crc16Modbus>("crc16-modbus", 2, 0x4B37),
+    {"sum8", 1, Sum<std::uint8_t>, 1, 0, SumFeed, SumFinish<std::uint8_t>, SumFill, 0xDD},
+    {"sum16", 2, Sum<std::uint16_t>, 1, 0, SumFeed, SumFinish<std::uint16_t>, SumFill, 0x01DD},
+    {"sum32", 4, Sum<std::uint32_t>, 1, 0, SumFeed, SumFinish<std::uint32_t>, SumFill, 0x1DD},
+    {"neg8", 1, Negated<std::uint8_t>, 1, 0, SumFeed, NegatedFinish<std::uint8_t>, SumFill, 0x23},
+    {"neg16", 2, Negated<std::uint16_t>, 1, 0, SumFeed, NegatedFinish<std::uint16_t>, SumFill, 0xFE23},
+    {"neg32", 4, Negated<std::uint32_t>, 1, 0, SumFeed, NegatedFinish<std::uint32_t>, SumFill, 0xFFFFFE23},
 };
 
 }  // namespace
 
-std::span<const ChecksumRow> Checksums() { return kRows; }
-
-const ChecksumRow* FindChecksum(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (const ChecksumRow& row : kRows)
-    if (row.name == lower) return &row;
-  return nullptr;
-}
+TABULATRIX_ROW_LIST(ChecksumRow, StandardChecksums, 10) { return kRows; }
 
 void ChecksumStream::Feed(const std::uint8_t* data, std::size_t n) {
   const std::size_t m = row_.multiple;

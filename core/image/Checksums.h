@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -10,10 +11,10 @@
 // The checksums a firmware image carries for its bootloader: CRCs and
 // plain sums over a run of bytes.
 struct ChecksumRow {
-  std::string_view name;  // lower case, without the order suffix
-  unsigned bytes;         // its width
+  std::string_view name = {};  // lower case, without the order suffix
+  unsigned bytes = 0;          // its width
   // The checksum of n bytes. `n` is a multiple of `multiple`.
-  std::uint32_t (*compute)(const std::uint8_t* data, std::size_t n);
+  std::uint32_t (*compute)(const std::uint8_t* data, std::size_t n) = nullptr;
   std::size_t multiple = 1;  // the STM32 unit reads whole 32-bit words
   // The same fed in pieces: the state before any byte, n more bytes (a
   // multiple of `multiple`), the value of a state.
@@ -23,6 +24,10 @@ struct ChecksumRow {
   // n bytes of one value, where the checksum has a way faster than feeding
   // them; null: fed.
   std::uint64_t (*feedFill)(std::uint64_t state, std::uint8_t byte, std::uint64_t n) = nullptr;
+  // Its value over "123456789" (its first whole words where it reads
+  // words), as catalogues of checksums give it; a row without one is
+  // refused by the tests.
+  std::optional<std::uint32_t> check = std::nullopt;
 };
 
 // A checksum over pieces: a sparse image's runs, and its gaps as the fill
@@ -42,9 +47,9 @@ class ChecksumStream {
   std::size_t pendingSize_ = 0;
 };
 
-std::span<const ChecksumRow> Checksums();
-// By name, in any case; null when there is none.
-const ChecksumRow* FindChecksum(std::string_view name);
+// The program's checksums, in the order the help names them; CRC-32
+// (zlib's, as a file's own CRC) is the first.
+std::span<const ChecksumRow> StandardChecksums();
 
 // The checksum of the image's addresses [first, end): its bytes, a sparse
 // image's gaps as the fill byte. `held`: the bytes' count.

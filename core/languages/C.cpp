@@ -1,6 +1,7 @@
 #include <regex>
 
 #include "base/Errors.h"
+#include "base/Rows.h"
 #include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "languages/AsmTargets.h"
@@ -124,6 +125,11 @@ void Render(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
-const Language kCLanguage{"c", ArrayStyle::C, "unsigned char",
-                          kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm | kObject,
-                          Render};
+TABULATRIX_ROW(Language, kCLanguage, 20);
+const Language kCLanguage{.name = "c",
+                          .style = ArrayStyle::C,
+                          .defaultType = "unsigned char",
+                          .takes = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm | kObject,
+                          .render = Render,
+                          .command = "c",
+                          .commandWords = "C"};

@@ -60,22 +60,24 @@ struct RenderInput {
 // An output language: the array text a command makes of the image. Without
 // declaration switches its renderer gives exactly the language's own form.
 struct Language {
-  std::string_view name;
-  const ArrayStyle& (*style)();  // its own form of array
-  std::string_view defaultType;  // the element type without -type:
-  unsigned takes;                // the Declaration bits it reads
+  std::string_view name = {};
+  const ArrayStyle& (*style)() = nullptr;  // its own form of array
+  std::string_view defaultType = {};       // the element type without -type:
+  unsigned takes = 0;                      // the Declaration bits it reads
   // Appends the declaration to `out`; throws ConversionError for options
   // that do not go together, OutOfMemoryError before building a text that
   // could not be held.
-  void (*render)(const RenderInput& input, TextLines& out);
+  void (*render)(const RenderInput& input, TextLines& out) = nullptr;
+  // Its two commands, -bin2X and -mhx2X, X being `command`, their help
+  // lines naming it `commandWords` ("Start bin-to-C conversion"); none
+  // where it is empty (a language whose commands have rows of their own).
+  std::string_view command = {};
+  std::string_view commandWords = {};
 };
 
-// The languages, one file each; Languages.cpp lists them.
+// The languages, one file each.
 extern const Language kPascalLanguage;
 extern const Language kCLanguage;
-std::span<const Language* const> Languages();
-// Adds a language after the others (a build's own, or a test's).
-void AddLanguage(const Language& language);
 
 // C's rules that its forms share: a name a symbol can take, and a type one
 // byte wide, which a string or a byte object can initialise.

@@ -6,19 +6,6 @@
 #include "languages/Language.h"
 #include "listing/IndentedText.h"
 
-namespace {
-
-std::vector<const Language*>& Table() {
-  static std::vector<const Language*> table{&kPascalLanguage, &kCLanguage};
-  return table;
-}
-
-}  // namespace
-
-std::span<const Language* const> Languages() { return Table(); }
-
-void AddLanguage(const Language& language) { Table().push_back(&language); }
-
 bool IsCIdentifier(const std::string& text) {
   static const std::regex name("[A-Za-z_][A-Za-z0-9_]*");
   return std::regex_match(text, name);

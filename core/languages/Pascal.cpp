@@ -1,3 +1,4 @@
+#include "base/Rows.h"
 #include "base/Text.h"
 #include "languages/Language.h"
 #include "listing/Listing.h"
@@ -33,4 +34,11 @@ void Render(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
-const Language kPascalLanguage{"pascal", ArrayStyle::Pascal, "byte", kType | kLength | kAddress, Render};
+TABULATRIX_ROW(Language, kPascalLanguage, 10);
+const Language kPascalLanguage{.name = "pascal",
+                               .style = ArrayStyle::Pascal,
+                               .defaultType = "byte",
+                               .takes = kType | kLength | kAddress,
+                               .render = Render,
+                               .command = "pas",
+                               .commandWords = "pas"};

@@ -67,4 +67,4 @@ Loaded LoadBinary(const LoadRequest& request) { return LoadBinFile(request.input
 
 }  // namespace
 
-const Source kBinarySource{false, LoadBinary};
+const Source kBinarySource{"bin", false, LoadBinary};

@@ -114,6 +114,8 @@ Loaded LoadImage(const LoadRequest& request);
 // Where a command's image comes from: a loader, and whether the record
 // switches shape it.
 struct Source {
+  // As a command's switch names it (-bin2c, -mhx2c).
+  std::string_view name;
   bool readsRecords;
   Loaded (*load)(const LoadRequest& request);
 };

@@ -187,4 +187,4 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   return result;
 }
 
-const Source kRecordSource{true, LoadImage};
+const Source kRecordSource{"mhx", true, LoadImage};

@@ -19,6 +19,8 @@ inline constexpr std::uint64_t kSparseFrom = std::uint64_t{32} << 20;
 // How the record commands read their input and shape the image.
 struct ImageOptions {
   const FormatRow* format = &kMhxFormat;
+  // The formats a reader may name where a file holds another's records.
+  FormatList formats;
   bool verify = false;           // check record lengths and checksums
   std::uint8_t fill = 0xFF;      // the byte of every address no record sets
   std::optional<AddressWindow> window;

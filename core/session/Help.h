@@ -6,15 +6,17 @@
 
 #include "state/LogArea.h"
 
+class Catalog;
+
 // The lines of the help text, made from the switch table: the titles, the
 // settings, the commands in table order, then -close and -h.
-std::vector<std::string> HelpLines();
+std::vector<std::string> HelpLines(const Catalog& catalog);
 
 // The help text, then the switches added since, by group (--help).
-std::vector<std::string> LongHelpLines();
+std::vector<std::string> LongHelpLines(const Catalog& catalog);
 
 // Clears the log and shows the help text (with `added`, the long one).
-void do_help(LogArea& log, bool added = false);
+void do_help(LogArea& log, const Catalog& catalog, bool added = false);
 
 // "<program> <version>" (--version).
 std::string VersionLine(std::string_view program);

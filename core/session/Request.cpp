@@ -11,6 +11,7 @@
 #include "loaders/InputFile.h"
 #include "platform/System.h"
 #include "records/formats/Format.h"
+#include "session/Catalog.h"
 #include "session/SwitchTable.h"
 
 namespace {
@@ -34,23 +35,23 @@ std::uint32_t Address(std::string_view text, std::string_view switchText = kRang
 constexpr std::string_view kRawName = "bin";
 
 // "mhx, srec, ihex or bin"
-std::string InputNames() {
+std::string InputNames(const FormatList& formats) {
   std::vector<std::string> names;
-  for (const FormatRow* row : Formats()) names.emplace_back(row->name);
+  for (const FormatRow* row : formats.rows) names.emplace_back(row->name);
   names.emplace_back(kRawName);
   return JoinedWords(names, " or ");
 }
 
 // FORMAT[@ADDRESS] of -input: or -merge:: the format (null: raw bytes) and
 // the move (ADDRESS up, @-ADDRESS down).
-NamedInput Input(std::string_view text, std::string_view switchText) {
+NamedInput Input(const FormatList& formats, std::string_view text, std::string_view switchText) {
   NamedInput named;
   const std::size_t at = text.find('@');
   const std::string name(TrimBlanks(text.substr(0, at)));
   if (LowerAscii(name) != kRawName) {
-    named.format = FindFormat(name);
+    named.format = formats.Find(name);
     if (!named.format)
-      throw ConversionError("'" + name + "' is not an input format; " + std::string(switchText) + " takes " + InputNames());
+      throw ConversionError("'" + name + "' is not an input format; " + std::string(switchText) + " takes " + InputNames(formats));
   }
   if (at != std::string_view::npos) {
     std::string_view place = TrimBlanks(text.substr(at + 1));
@@ -99,10 +100,11 @@ bool IsTypeName(const std::string& text) {
 
 }  // namespace
 
-ImageOptions ParseRecordOptions(const SwitchTexts& switches) {
+ImageOptions ParseRecordOptions(const Catalog& catalog, const SwitchTexts& switches) {
   ImageOptions options;
+  options.formats = catalog.Formats();
   if (const std::string* input = switches.Get(kInputSwitch.text)) {
-    const NamedInput named = Input(*input, kInputSwitch.text);
+    const NamedInput named = Input(options.formats, *input, kInputSwitch.text);
     if (named.format) options.format = named.format;
   }
   options.verify = switches.Has(kVerifySwitch.text);
@@ -161,23 +163,25 @@ std::optional<uf2::FamilyRequest> ParseFamily(const SwitchTexts& switches) {
   return request;
 }
 
-LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& switches, const ImageOptions& records) {
+LoadRequest ParseLoadRequest(const Catalog& catalog, const std::string& inputFile, const SwitchTexts& switches,
+                             const ImageOptions& records) {
+  const FormatList formats = catalog.Formats();
   LoadRequest request;
   request.records = records;
   NamedInput first;
   first.format = records.format;
-  if (const std::string* input = switches.Get(kInputSwitch.text)) first = Input(*input, kInputSwitch.text);
+  if (const std::string* input = switches.Get(kInputSwitch.text)) first = Input(formats, *input, kInputSwitch.text);
   first.name = inputFile;
   request.inputs.push_back(std::move(first));
   for (const std::string& text : switches.All(kMergeSwitch.text)) {
     const std::size_t comma = text.find(',');
     const std::string_view head = std::string_view(text).substr(0, comma);
     const std::string format(TrimBlanks(head.substr(0, head.find('@'))));
-    const bool named = FindFormat(format) || LowerAscii(format) == kRawName;
+    const bool named = formats.Find(format) || LowerAscii(format) == kRawName;
     if (named && (comma == std::string::npos || comma + 1 == text.size()))
       throw ConversionError("'" + text + "' names no file; " + std::string(kMergeSwitch.text) + " takes FORMAT[@ADDRESS],NAME");
     if (named) {
-      NamedInput input = Input(head, kMergeSwitch.text);
+      NamedInput input = Input(formats, head, kMergeSwitch.text);
       input.name = text.substr(comma + 1);
       request.inputs.push_back(std::move(input));
       continue;
@@ -185,7 +189,7 @@ LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& sw
     // The whole value is the name; its ending says the format.
     NamedInput input;
     input.name = text;
-    input.format = FormatOfName(text);
+    input.format = formats.OfName(text);
     const std::string_view name = text;
     const std::size_t dot = name.rfind('.');
     const bool raw = dot != std::string_view::npos && LowerAscii(std::string(name.substr(dot))) == ".bin";
@@ -208,7 +212,7 @@ LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& sw
   return request;
 }
 
-std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches) {
+std::optional<ChecksumRequest> ParseChecksum(const Catalog& catalog, const SwitchTexts& switches) {
   const std::string* text = switches.Get(kChecksumSwitch.text);
   if (!text) return std::nullopt;
   const std::string_view whole = *text;
@@ -222,10 +226,10 @@ std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches) {
     base.resize(base.size() - 3);
     request.bigEndian = true;
   }
-  request.row = FindChecksum(base);
+  request.row = catalog.FindChecksum(base);
   if (!request.row) {
     std::vector<std::string> names;
-    for (const ChecksumRow& row : Checksums()) names.emplace_back(row.name);
+    for (const ChecksumRow* row : catalog.Checksums()) names.emplace_back(row->name);
     const std::string list = JoinedWords(names, ", ");
     throw ConversionError("'" + request.name + "' is no checksum; " + std::string(kChecksumSwitch.text) + " takes " + list +
                           "; -be after a name makes it big-endian");
@@ -243,17 +247,17 @@ std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches) {
   return request;
 }
 
-const ImageWriter* ParseWriter(const SwitchTexts& switches, const ImageWriter* standard) {
+const ImageWriter* ParseWriter(const Catalog& catalog, const SwitchTexts& switches, const ImageWriter* standard) {
   const std::string* text = switches.Get(kWriteSwitch.text);
   if (!text) return standard;
-  if (const ImageWriter* writer = FindWriter(*text)) return writer;
+  if (const ImageWriter* writer = catalog.FindWriter(*text)) return writer;
   std::vector<std::string> names;
-  for (const ImageWriter* writer : Writers()) names.emplace_back(writer->name);
+  for (const ImageWriter* writer : catalog.Writers()) names.emplace_back(writer->name);
   throw ConversionError("'" + *text + "' is no image format; " + std::string(kWriteSwitch.text) + " takes " +
                         JoinedWords(names, " or "));
 }
 
-DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
+DeclarationOptions ParseDeclarationOptions(const Catalog& catalog, const SwitchTexts& switches) {
   DeclarationOptions options;
   options.literal = switches.Has(kLiteralSwitch.text);
   if (const std::string* text = switches.Get(kAsmSwitch.text)) {
@@ -284,7 +288,7 @@ DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches) {
     if (options.section.empty()) throw ConversionError(std::string(kSectionSwitch.text) + " takes a section name, and the text is empty");
   }
   // A declaration switch of a language of this build's own: its text as given.
-  for (const SwitchRow& row : Switches())
+  for (const SwitchRow& row : catalog.Switches())
     if ((row.declaration & ~kKnown) != 0)
       if (const std::string* text = switches.Get(row.text)) options.added[row.text] = *text;
   if (const std::string* text = switches.Get(kTypeSwitch.text)) {

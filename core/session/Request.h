@@ -11,6 +11,8 @@
 #include "stages/ImageSteps.h"
 #include "stages/Stages.h"
 #include "state/State.h"
+
+class Catalog;
 #include "writers/ImageWriter.h"
 
 // The typed request of a command, resolved from the state's texts when it
@@ -21,20 +23,21 @@
 
 // -input:, -verify, -fill:, -range:, -family: (which blocks of a UF2
 // input), -keep: and -drop: (an ELF input's sections).
-ImageOptions ParseRecordOptions(const SwitchTexts& switches);
+ImageOptions ParseRecordOptions(const Catalog& catalog, const SwitchTexts& switches);
 
 // -family:; none when not given.
 std::optional<uf2::FamilyRequest> ParseFamily(const SwitchTexts& switches);
 
 // The inputs: -file:'s in the format and at the place -input: names, then
 // each -merge:'s; -overlap:. Checks that -verify has records to check.
-LoadRequest ParseLoadRequest(const std::string& inputFile, const SwitchTexts& switches, const ImageOptions& records);
+LoadRequest ParseLoadRequest(const Catalog& catalog, const std::string& inputFile, const SwitchTexts& switches,
+                             const ImageOptions& records);
 
 // -crc:; none when not given.
-std::optional<ChecksumRequest> ParseChecksum(const SwitchTexts& switches);
+std::optional<ChecksumRequest> ParseChecksum(const Catalog& catalog, const SwitchTexts& switches);
 
 // The writer -write: names, or `standard` without it.
-const ImageWriter* ParseWriter(const SwitchTexts& switches, const ImageWriter* standard);
+const ImageWriter* ParseWriter(const Catalog& catalog, const SwitchTexts& switches, const ImageWriter* standard);
 
 // The image steps: -pad:, each -put: in the order given, -swap:.
 struct ImageStepRequest {
@@ -49,7 +52,7 @@ ImageStepRequest ParseImageSteps(const SwitchTexts& switches);
 WordShape ParseWords(const SwitchTexts& switches);
 
 // The declaration switches; any added declaration switch is kept as typed.
-DeclarationOptions ParseDeclarationOptions(const SwitchTexts& switches);
+DeclarationOptions ParseDeclarationOptions(const Catalog& catalog, const SwitchTexts& switches);
 
 // A number field as the listing takes it: 0 for 0 or less.
 std::size_t CountOf(int value);

@@ -6,6 +6,7 @@
 #include "base/IntParse.h"
 #include "base/SwitchNames.h"
 #include "base/Text.h"
+#include "session/Catalog.h"
 #include "session/Help.h"
 #include "session/Request.h"
 #include "session/SwitchTable.h"
@@ -84,7 +85,7 @@ void ApplyFamily(const uf2::FamilyRequest& family, bool writes, Bytes& bytes, Im
 
 }  // namespace
 
-bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
+bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command, FrontEnd& frontEnd) {
   state.OutputLines = std::make_shared<TextLines>();
   state.Notes.Clear();
   // The request's values are checked before any input is read.
@@ -94,10 +95,10 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   ImageStepRequest steps;
   std::optional<uf2::FamilyRequest> family;
   if (command.source->readsRecords) {
-    const ImageOptions records = ParseRecordOptions(state.Switches);
-    load = ParseLoadRequest(state.Settings.InputFile, state.Switches, records);
-    if (command.WritesImage()) target.writer = ParseWriter(state.Switches, target.writer);
-    checksum = ParseChecksum(state.Switches);
+    const ImageOptions records = ParseRecordOptions(catalog, state.Switches);
+    load = ParseLoadRequest(catalog, state.Settings.InputFile, state.Switches, records);
+    if (command.WritesImage()) target.writer = ParseWriter(catalog, state.Switches, target.writer);
+    checksum = ParseChecksum(catalog, state.Switches);
     steps = ParseImageSteps(state.Switches);
     family = ParseFamily(state.Switches);
     CheckFileKindSwitches(load, target, family, state.Switches);
@@ -151,7 +152,7 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
     request.name = state.ArrayName;
     request.words = words;
     if (target.language) {
-      request.options = ParseDeclarationOptions(state.Switches);
+      request.options = ParseDeclarationOptions(catalog, state.Switches);
       // C's object form is a file of its own, stored as an image is.
       if (request.options.object) {
         if (words.Wide())
@@ -182,8 +183,8 @@ bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd) {
   return done;
 }
 
-int RunSession(const std::vector<std::string>& args, State& state, FrontEnd& frontEnd) {
-  const SwitchResult switches = ParseSwitches(args);
+int RunSession(const Catalog& catalog, const std::vector<std::string>& args, State& state, FrontEnd& frontEnd) {
+  const SwitchResult switches = ParseSwitches(catalog, args);
   if (switches.NoArguments) return frontEnd.NoArguments();
   frontEnd.ReadFields(state);
   ApplySwitches(switches, state);
@@ -202,18 +203,20 @@ int RunSession(const std::vector<std::string>& args, State& state, FrontEnd& fro
   frontEnd.Starting();
   // A switch the command would not read is a mistake in the call: it would
   // do nothing.
-  if (auto notApplying = SwitchesNotApplying(switches, *switches.SelectedCommand))
+  if (auto notApplying = SwitchesNotApplying(catalog, switches, *switches.SelectedCommand))
     throw ConversionError(*notApplying);
-  const bool done = frontEnd.Command(state, *switches.SelectedCommand);
+  const bool done = frontEnd.Command(catalog, state, *switches.SelectedCommand);
   const int status = frontEnd.Finished(state, done);
   if (switches.Close) frontEnd.Close();
   return status;
 }
 
-bool FrontEnd::Command(State& state, const CommandRow& command) { return RunCommand(state, command, *this); }
+bool FrontEnd::Command(const Catalog& catalog, State& state, const CommandRow& command) {
+  return RunCommand(catalog, state, command, *this);
+}
 
 int LogFrontEnd::Help(bool added, const std::vector<std::string>& wrongParameters) {
-  do_help(log_, added);
+  do_help(log_, catalog_, added);
   for (const std::string& arg : wrongParameters) log_.Append(WrongParameterLine(arg));
   return 0;
 }
@@ -226,15 +229,16 @@ void LogFrontEnd::Show(const State& state) {
 
 namespace {
 
-bool Run(State& state, LogArea& log, const CommandRow& command) {
-  LogFrontEnd frontEnd(log);
-  return RunCommand(state, command, frontEnd);
+bool Run(State& state, LogArea& log, std::string_view command) {
+  const Catalog& catalog = Catalog::Standard();
+  LogFrontEnd frontEnd(catalog, log);
+  return RunCommand(catalog, state, *catalog.FindCommand(command), frontEnd);
 }
 
 }  // namespace
 
-bool do_Bin2Pas(State& state, LogArea& log) { return Run(state, log, kBin2PasCommand); }
-bool do_Bin2c(State& state, LogArea& log) { return Run(state, log, kBin2cCommand); }
-bool do_Mhx2Pas(State& state, LogArea& log) { return Run(state, log, kMhx2PasCommand); }
-bool do_Mhx2c(State& state, LogArea& log) { return Run(state, log, kMhx2cCommand); }
-bool do_Mhx2bin(State& state, LogArea& log) { return Run(state, log, kMhx2binCommand); }
+bool do_Bin2Pas(State& state, LogArea& log) { return Run(state, log, "-bin2pas"); }
+bool do_Bin2c(State& state, LogArea& log) { return Run(state, log, "-bin2c"); }
+bool do_Mhx2Pas(State& state, LogArea& log) { return Run(state, log, "-mhx2pas"); }
+bool do_Mhx2c(State& state, LogArea& log) { return Run(state, log, "-mhx2c"); }
+bool do_Mhx2bin(State& state, LogArea& log) { return Run(state, log, "-mhx2bin"); }

@@ -8,6 +8,8 @@
 #include "state/LogArea.h"
 #include "state/State.h"
 
+class Catalog;
+
 // What a front end does at each step of a session; the steps and their
 // order are the session's (RunSession, RunCommand), the same for the
 // console and the window.
@@ -32,7 +34,7 @@ class FrontEnd {
   virtual void Starting() {}
   // Runs the command line's command (RunCommand, in what the front end
   // needs around it).
-  virtual bool Command(State& state, const CommandRow& command);
+  virtual bool Command(const Catalog& catalog, State& state, const CommandRow& command);
   // The command's lines, before anything is stored, so that a store error
   // leaves them visible.
   virtual void Show(const State& state) { (void)state; }
@@ -48,7 +50,7 @@ class FrontEnd {
 // does; for a caller of RunCommand alone.
 class LogFrontEnd : public FrontEnd {
  public:
-  explicit LogFrontEnd(LogArea& log) : log_(log) {}
+  LogFrontEnd(const Catalog& catalog, LogArea& log) : catalog_(catalog), log_(log) {}
   int NoArguments() override { return 0; }
   int Help(bool added, const std::vector<std::string>& wrongParameters) override;
   int Version() override { return 0; }
@@ -56,6 +58,7 @@ class LogFrontEnd : public FrontEnd {
   void Show(const State& state) override;
 
  protected:
+  const Catalog& catalog_;
   LogArea& log_;
 };
 
@@ -65,14 +68,14 @@ class LogFrontEnd : public FrontEnd {
 // error, "Please define Output-File!"); after a failed load nothing is
 // stored. A text that does not parse, a file error and running out of
 // memory throw; what the front end showed before stays.
-bool RunCommand(State& state, const CommandRow& command, FrontEnd& frontEnd);
+bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command, FrontEnd& frontEnd);
 
 // The command line's session: parse, help or version, the switches that do
 // not apply (thrown as a ConversionError), then the command. Returns the
 // exit status the front end gives.
-int RunSession(const std::vector<std::string>& args, State& state, FrontEnd& frontEnd);
+int RunSession(const Catalog& catalog, const std::vector<std::string>& args, State& state, FrontEnd& frontEnd);
 
-// The five commands in a log area.
+// The five commands of the program's own catalogue in a log area.
 bool do_Bin2Pas(State& state, LogArea& log);
 bool do_Bin2c(State& state, LogArea& log);
 bool do_Mhx2Pas(State& state, LogArea& log);

@@ -4,6 +4,7 @@
 
 #include "base/SwitchNames.h"
 #include "base/Text.h"
+#include "session/Catalog.h"
 #include "languages/AsmTargets.h"
 #include "languages/Language.h"
 #include "records/formats/Format.h"
@@ -12,18 +13,18 @@
 namespace {
 
 
-std::string RecordHeading();
-std::string DeclarationHeading();
+std::string RecordHeading(const Catalog& catalog);
+std::string DeclarationHeading(const Catalog& catalog);
 const SwitchGroup kRecords{RecordHeading};
 const SwitchGroup kDeclarations{DeclarationHeading};
-const SwitchGroup kOthers{[] { return std::string(); }};
+const SwitchGroup kOthers{[](const Catalog&) { return std::string(); }};
 const SwitchGroup* const kRecordGroup = &kRecords;
 const SwitchGroup* const kDeclarationGroup = &kDeclarations;
 const SwitchGroup* const kNoHeading = &kOthers;
 
-std::string InputHelp() {
+std::string InputHelp(const Catalog& catalog) {
   std::vector<std::string> names;
-  for (const FormatRow* row : Formats()) names.emplace_back(row->helpText);
+  for (const FormatRow* row : catalog.Formats().rows) names.emplace_back(row->helpText);
   names.emplace_back("bin (raw bytes); @ADDRESS moves it");
   return JoinedWords(names, " or ");
 }
@@ -31,22 +32,22 @@ std::string InputHelp() {
 bool StoresAFile(const CommandRow& c) { return c.Stores(); }
 bool WritesAnImage(const CommandRow& c) { return c.WritesImage(); }
 
-std::string AsmHelp() {
+std::string AsmHelp(const Catalog&) {
   std::vector<std::string> names;
   for (const AsmTarget& target : AsmTargets()) names.emplace_back(target.name);
   return "GNU assembler source for " + JoinedWords(names, " or ") + " (C only)";
 }
 
-std::string ObjectHelp() {
+std::string ObjectHelp(const Catalog&) {
   std::vector<std::string> names;
   for (const ObjectTarget& target : ObjectTargets()) names.emplace_back(target.name);
   names.emplace_back("like:FILE");
   return "Object file for " + JoinedWords(names, " or ") + " (C only)";
 }
 
-std::string WriteHelp() {
+std::string WriteHelp(const Catalog& catalog) {
   std::vector<std::string> names;
-  for (const ImageWriter* writer : Writers()) names.emplace_back(writer->name);
+  for (const ImageWriter* writer : catalog.Writers()) names.emplace_back(writer->name);
   return "The image as " + JoinedWords(names, " or ") + " (default: bin)";
 }
 
@@ -130,11 +131,6 @@ namespace {
 const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kMergeSwitch,
     &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kPadSwitch, &kPutSwitch, &kSwapSwitch, &kFamilySwitch, &kKeepSwitch, &kDropSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kWordSwitch, &kLongHelpSwitch, &kVersionSwitch};
 
-std::vector<SwitchRow>& Extra() {
-  static std::vector<SwitchRow> extra;
-  return extra;
-}
-
 bool IsBlankOrControl(char c) {
   unsigned char u = static_cast<unsigned char>(c);
   return u <= 32;
@@ -150,10 +146,10 @@ std::string Trim(std::string_view text) {
 
 // The commands the row applies to, as the line on a switch that does not
 // apply names them.
-std::string ForWhom(const SwitchRow& row) {
+std::string ForWhom(const Catalog& catalog, const SwitchRow& row) {
   std::vector<std::string> names;
   bool allRecords = true, allArrays = true, allStoring = true;
-  for (const CommandRow* c : Commands()) {
+  for (const CommandRow* c : catalog.Commands()) {
     const bool applies = Applies(row, *c);
     if (applies) names.emplace_back(c->switchText);
     if (applies != c->source->readsRecords) allRecords = false;
@@ -167,21 +163,21 @@ std::string ForWhom(const SwitchRow& row) {
 }
 
 // "Record input of -mhx2pas, -mhx2c and -mhx2bin:"
-std::string RecordHeading() {
+std::string RecordHeading(const Catalog& catalog) {
   std::vector<std::string> names;
-  for (const CommandRow* c : Commands())
+  for (const CommandRow* c : catalog.Commands())
     if (c->source->readsRecords && !c->added) names.emplace_back(c->switchText);
   return "Record input of " + JoinedWords(names, " and ") + ":";
 }
 
 // "... (C only: -literal to -section:):", the first and the last of the
 // group that only some languages take.
-std::string DeclarationHeading() {
+std::string DeclarationHeading(const Catalog& catalog) {
   std::vector<std::string> some;
   for (const SwitchRow* row : kAdded) {
     if (row->group != kDeclarationGroup) continue;
     bool all = true;
-    for (const Language* language : Languages()) all = all && (language->takes & row->declaration);
+    for (const Language* language : catalog.Languages()) all = all && (language->takes & row->declaration);
     if (!all) some.emplace_back(row->text);
   }
   std::string heading = "Declarations of the array commands";
@@ -191,41 +187,36 @@ std::string DeclarationHeading() {
 
 }  // namespace
 
-const std::vector<SwitchRow>& Switches() {
-  static std::vector<SwitchRow> table;
-  static std::size_t commands = 0, extra = 0;
-  if (table.empty() || commands != Commands().size() || extra != Extra().size()) {
-    table.assign(std::begin(kBefore), std::end(kBefore));
-    std::vector<SwitchRow> added;
-    for (const CommandRow* c : Commands()) {
-      SwitchRow row{c->switchText, SwitchKind::Command, "", c->description};
-      row.command = c;
-      if (c->added) {
-        row.group = kNoHeading;
-        added.push_back(row);
-      } else {
-        table.push_back(row);
-      }
+std::span<const SwitchRow* const> AddedSwitches() { return kAdded; }
+
+std::vector<SwitchRow> MakeSwitchTable(std::span<const CommandRow* const> commands,
+                                       std::span<const SwitchRow* const> extra) {
+  std::vector<SwitchRow> table(std::begin(kBefore), std::end(kBefore));
+  std::vector<SwitchRow> added;
+  for (const CommandRow* c : commands) {
+    SwitchRow row{c->switchText, SwitchKind::Command, "", c->description};
+    row.command = c;
+    if (c->added) {
+      row.group = kNoHeading;
+      added.push_back(row);
+    } else {
+      table.push_back(row);
     }
-    table.push_back(kClose);
-    for (const SwitchRow* row : kAdded) table.push_back(*row);
-    // The added commands with --help and --version, before them.
-    auto others = std::find_if(table.begin(), table.end(), [](const SwitchRow& r) { return r.group == kNoHeading; });
-    table.insert(others, added.begin(), added.end());
-    table.insert(table.end(), Extra().begin(), Extra().end());
-    commands = Commands().size();
-    extra = Extra().size();
   }
+  table.push_back(kClose);
+  for (const SwitchRow* row : kAdded) table.push_back(*row);
+  // The added commands with --help and --version, before them.
+  auto others = std::find_if(table.begin(), table.end(), [](const SwitchRow& r) { return r.group == kNoHeading; });
+  table.insert(others, added.begin(), added.end());
+  for (const SwitchRow* row : extra) table.push_back(*row);
   return table;
 }
 
-std::string SwitchRow::HelpLine() const {
+std::string SwitchRow::HelpLine(const Catalog& catalog) const {
   std::string line = std::string(text) + std::string(placeholder);
   line.resize(std::max<std::size_t>(line.size() + 1, 15), ' ');
-  return line + "=> " + (makeDescription ? makeDescription() : std::string(description));
+  return line + "=> " + (makeDescription ? makeDescription(catalog) : std::string(description));
 }
-
-void AddSwitch(const SwitchRow& row) { Extra().push_back(row); }
 
 const std::string* SwitchResult::Value(std::string_view switchText) const {
   for (auto it = given.rbegin(); it != given.rend(); ++it)
@@ -233,9 +224,9 @@ const std::string* SwitchResult::Value(std::string_view switchText) const {
   return nullptr;
 }
 
-SwitchResult ParseSwitches(const std::vector<std::string>& args) {
+SwitchResult ParseSwitches(const Catalog& catalog, const std::vector<std::string>& args) {
   SwitchResult r;
-  const std::vector<SwitchRow>& table = Switches();
+  const std::vector<SwitchRow>& table = catalog.Switches();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.empty()) continue;
@@ -295,18 +286,18 @@ bool Applies(const SwitchRow& row, const CommandRow& command) {
 namespace {
 
 template <typename Given>
-std::optional<std::string> NotApplying(const Given& isGiven, const CommandRow& command) {
+std::optional<std::string> NotApplying(const Catalog& catalog, const Given& isGiven, const CommandRow& command) {
   std::vector<const SwitchRow*> given;
-  for (const SwitchRow& row : Switches())
+  for (const SwitchRow& row : catalog.Switches())
     if ((row.records || row.declaration || row.appliesTo) && isGiven(row) && !Applies(row, command))
       given.push_back(&row);
   if (given.empty()) return std::nullopt;
   std::vector<std::string> names;
   bool oneGroup = true;
-  const std::string first = ForWhom(*given[0]);
+  const std::string first = ForWhom(catalog, *given[0]);
   for (const SwitchRow* row : given) {
     names.emplace_back(row->text);
-    oneGroup = oneGroup && ForWhom(*row) == first;
+    oneGroup = oneGroup && ForWhom(catalog, *row) == first;
   }
   const bool one = given.size() == 1;
   std::string line = JoinedWords(names, " and ") + (one ? " does" : " do") + " not apply to " + std::string(command.switchText);
@@ -316,10 +307,12 @@ std::optional<std::string> NotApplying(const Given& isGiven, const CommandRow& c
 
 }  // namespace
 
-std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, const CommandRow& command) {
-  return NotApplying([&switches](const SwitchRow& row) { return switches.Value(row.text) != nullptr; }, command);
+std::optional<std::string> SwitchesNotApplying(const Catalog& catalog, const SwitchResult& switches,
+                                               const CommandRow& command) {
+  return NotApplying(catalog, [&switches](const SwitchRow& row) { return switches.Value(row.text) != nullptr; }, command);
 }
 
-std::optional<std::string> SwitchesNotApplying(const SwitchTexts& switches, const CommandRow& command) {
-  return NotApplying([&switches](const SwitchRow& row) { return switches.Has(row.text); }, command);
+std::optional<std::string> SwitchesNotApplying(const Catalog& catalog, const SwitchTexts& switches,
+                                               const CommandRow& command) {
+  return NotApplying(catalog, [&switches](const SwitchRow& row) { return switches.Has(row.text); }, command);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,8 @@
 
 #include "session/CommandTable.h"
 #include "state/State.h"
+
+class Catalog;
 
 // What a switch is.
 enum class SwitchKind {
@@ -23,18 +26,18 @@ enum class SwitchKind {
 // A group of the long help: the heading above its rows (none where it
 // gives an empty text).
 struct SwitchGroup {
-  std::string (*heading)();
+  std::string (*heading)(const Catalog& catalog);
 };
 
 // One row of the switch table. Row order is behaviour: an argument matches
 // the first row whose text it begins with, lower-cased.
 struct SwitchRow {
-  std::string_view text;
-  SwitchKind kind;
+  std::string_view text = {};
+  SwitchKind kind = SwitchKind::Flag;
   // Its help line: the text and the placeholder of its value in a column
   // of 15, "=> ", then the description.
-  std::string_view placeholder;
-  std::string_view description;
+  std::string_view placeholder = {};
+  std::string_view description = {};
   // Where a Value or Flag goes: a field of the state; null: kept under the
   // switch's text (State::Switches) for the command to read.
   void (*apply)(State& state, const std::string& value) = nullptr;
@@ -46,7 +49,7 @@ struct SwitchRow {
   // Its group in the long help; null: one of the lines -h shows.
   const SwitchGroup* group = nullptr;
   // A description made from other rows (-input:'s names the formats).
-  std::string (*makeDescription)() = nullptr;
+  std::string (*makeDescription)(const Catalog& catalog) = nullptr;
   const CommandRow* command = nullptr;  // for SwitchKind::Command
   // Given again, it adds a value rather than replacing it (-merge:).
   bool repeats = false;
@@ -54,7 +57,7 @@ struct SwitchRow {
   // say it all (-write:, -out:); null: those two say it.
   bool (*appliesTo)(const CommandRow& command) = nullptr;
 
-  std::string HelpLine() const;
+  std::string HelpLine(const Catalog& catalog) const;
 };
 
 // The added switches, for the code that reads them.
@@ -64,13 +67,15 @@ extern const SwitchRow kLiteralSwitch, kAsmSwitch, kStaticSwitch, kAlignSwitch, 
     kAddressSwitch, kObjectSwitch;
 extern const SwitchRow kLongHelpSwitch, kVersionSwitch;
 
-// The switch table: the program's own rows (-h first, the commands from their
-// table between -array: and -close), then the added ones.
-const std::vector<SwitchRow>& Switches();
-// Adds a switch after the others (a build's own, or a test's), at start-up,
-// before any argument is parsed: the table is made anew then, and a
-// SwitchResult parsed before points into the old one.
-void AddSwitch(const SwitchRow& row);
+// The program's own switches that the table adds after -close, in order.
+std::span<const SwitchRow* const> AddedSwitches();
+
+// The switch table of these commands and extra rows: the program's own
+// rows (-h first, the commands between -array: and -close), then the added
+// ones, the added commands and the extra rows (a build's own, or a test's)
+// among them.
+std::vector<SwitchRow> MakeSwitchTable(std::span<const CommandRow* const> commands,
+                                       std::span<const SwitchRow* const> extra);
 
 // What the command-line switches ask for, after all of them are examined.
 struct SwitchResult {
@@ -97,7 +102,7 @@ struct SwitchResult {
 // command line) is no argument. Values are the rest of the argument as
 // typed, trimmed of blanks and control characters. Of two switches that set
 // the same thing the later wins.
-SwitchResult ParseSwitches(const std::vector<std::string>& args);
+SwitchResult ParseSwitches(const Catalog& catalog, const std::vector<std::string>& args);
 
 // Puts the switches' values into the state: its settings, ArrayName,
 // OverwriteFlag and the switch texts.
@@ -109,8 +114,10 @@ bool Applies(const SwitchRow& row, const CommandRow& command);
 // One line naming the switches given that the command does not read, such
 // as -fill: with -bin2c; nothing when all apply. The programs then run
 // nothing.
-std::optional<std::string> SwitchesNotApplying(const SwitchResult& switches, const CommandRow& command);
+std::optional<std::string> SwitchesNotApplying(const Catalog& catalog, const SwitchResult& switches,
+                                               const CommandRow& command);
 // The same of the switches a state keeps for its commands (the fields and
 // the Overwrite box, which every command reads, are not among them): a
 // window's buttons run nothing either then.
-std::optional<std::string> SwitchesNotApplying(const SwitchTexts& switches, const CommandRow& command);
+std::optional<std::string> SwitchesNotApplying(const Catalog& catalog, const SwitchTexts& switches,
+                                               const CommandRow& command);

@@ -1,3 +1,4 @@
+#include "base/Rows.h"
 #include "listing/Listing.h"
 #include "writers/ImageWriter.h"
 
@@ -14,4 +15,5 @@ void Write(const RenderInput& in, const std::function<void(std::string_view)>& c
 
 }  // namespace
 
+TABULATRIX_ROW(ImageWriter, kBinaryWriter, 10);
 const ImageWriter kBinaryWriter{"bin", Preview, Write, true};

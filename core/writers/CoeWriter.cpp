@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "base/Rows.h"
 #include "writers/ImageWriter.h"
 
 // A Xilinx coefficients file: the radix, then every word from the image's
@@ -19,4 +20,5 @@ void Preview(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
+TABULATRIX_ROW(ImageWriter, kCoeWriter, 50);
 const ImageWriter kCoeWriter{"coe", Preview, nullptr, false, true, false, ImageWriter::Words::LastWord};

@@ -11,9 +11,9 @@
 // text. The log shows its preview; the deliver stage stores what `write`
 // gives, in order, or where it has none the preview's text itself.
 struct ImageWriter {
-  std::string_view name;
-  void (*preview)(const RenderInput& input, TextLines& out);
-  void (*write)(const RenderInput& input, const std::function<void(std::string_view)>& chunk);
+  std::string_view name = {};
+  void (*preview)(const RenderInput& input, TextLines& out) = nullptr;
+  void (*write)(const RenderInput& input, const std::function<void(std::string_view)>& chunk) = nullptr;
   // Whether a file of it may be appended to another; a record file after
   // another is no record file.
   bool appends = false;
@@ -43,13 +43,6 @@ extern const ImageWriter kUf2Writer;     // UF2 blocks for a bootloader
 extern const ImageWriter kMemoryMapWriter;  // where the data lies, as tab-separated lines
 // C's object form (-obj:): not one of -write:'s, but the array's object file.
 extern const ImageWriter kObjectWriter;
-
-// The writers -write: chooses from, in its order.
-std::span<const ImageWriter* const> Writers();
-// By name, in any case; null when there is none.
-const ImageWriter* FindWriter(std::string_view name);
-// Adds a writer after the others (a build's own, or a test's), at start-up.
-void AddWriter(const ImageWriter& writer);
 
 // The ranges a record file holds: the data the inputs set, or the whole
 // image where a window fixed it.

@@ -64,8 +64,8 @@ void Lines(const RenderInput& in, TextLines& out) {
   if (facts.checksum) {
     Row(out, {facts.checksum->name, HexText(facts.checksum->value, static_cast<int>(2 * facts.checksum->bytes))});
   } else {
-    const ChecksumRow* crc32 = FindChecksum("crc32");
-    Row(out, {"crc32", Hex(ChecksumOver(*crc32, in.bytes.data(), in.bytes.size(), facts, first, end))});
+    const ChecksumRow& crc32 = StandardChecksums().front();
+    Row(out, {"crc32", Hex(ChecksumOver(crc32, in.bytes.data(), in.bytes.size(), facts, first, end))});
   }
 }
 

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "base/Rows.h"
 #include "base/Text.h"
 #include "writers/ImageWriter.h"
 
@@ -25,4 +26,5 @@ void Preview(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
+TABULATRIX_ROW(ImageWriter, kMifWriter, 60);
 const ImageWriter kMifWriter{"mif", Preview, nullptr, false, true, false, ImageWriter::Words::LastWord};

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "base/Errors.h"
+#include "base/Rows.h"
 #include "base/SwitchNames.h"
 #include "writers/ImageWriter.h"
 #include "writers/RecordText.h"
@@ -80,4 +81,5 @@ void Preview(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
+TABULATRIX_ROW(ImageWriter, kSrecWriter, 30);
 const ImageWriter kSrecWriter{"srec", Preview, nullptr, false, true, true, ImageWriter::Words::None, true};

@@ -1,6 +1,7 @@
 #include <memory>
 
 #include "base/Errors.h"
+#include "base/Rows.h"
 #include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "writers/ImageWriter.h"
@@ -30,4 +31,5 @@ void Preview(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
+TABULATRIX_ROW(ImageWriter, kTitxtWriter, 70);
 const ImageWriter kTitxtWriter{"titxt", Preview, nullptr, false, true, true, ImageWriter::Words::None, true};

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/Rows.h"
 #include "base/Text.h"
 #include "image/Uf2.h"
 #include "writers/ImageWriter.h"
@@ -114,4 +115,5 @@ void Write(const RenderInput& in, const std::function<void(std::string_view)>& c
 
 }  // namespace
 
+TABULATRIX_ROW(ImageWriter, kUf2Writer, 80);
 const ImageWriter kUf2Writer{"uf2", Preview, Write, false, true, true, ImageWriter::Words::None, true};

@@ -3,12 +3,13 @@
 #include "session/Help.h"
 #include "session/SwitchTable.h"
 #include "TestSupport.h"
+#include "session/Catalog.h"
 
 namespace {
 
 std::string HelpText() {
   std::string text;
-  for (std::string_view line : HelpLines()) text += std::string(line) + "\n";
+  for (std::string_view line : HelpLines(Catalog::Standard())) text += std::string(line) + "\n";
   return ConsoleText(text);
 }
 
@@ -43,7 +44,7 @@ TEST_F(Cli, NoArgumentsIsAUsageError) {
 
 TEST_F(Cli, LongHelpAndVersion) {
   std::string longHelp;
-  for (std::string_view line : LongHelpLines()) longHelp += std::string(line) + "\n";
+  for (std::string_view line : LongHelpLines(Catalog::Standard())) longHelp += std::string(line) + "\n";
   CliRun help = RunCli(dir, {"--help", "-file:w.mhx", "-mhx2c"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, ConsoleText(longHelp));

@@ -349,11 +349,11 @@ class Form1Test : public QObject {
     Harness help({"--help", "-bin2c"});
     help.Start();
     QStringList longHelp;
-    for (std::string_view line : LongHelpLines()) longHelp << QString::fromUtf8(line.data(), line.size());
+    for (std::string_view line : LongHelpLines(Catalog::Standard())) longHelp << QString::fromUtf8(line.data(), line.size());
     QCOMPARE(LogLines(help.form), longHelp);
     // The help text as it stands, then the added switches.
     QStringList shortHelp;
-    for (std::string_view line : HelpLines()) shortHelp << QString::fromUtf8(line.data(), line.size());
+    for (std::string_view line : HelpLines(Catalog::Standard())) shortHelp << QString::fromUtf8(line.data(), line.size());
     QCOMPARE(longHelp.mid(0, shortHelp.size()), shortHelp);
     QVERIFY(longHelp.size() > shortHelp.size());
     Harness version({"--version"});
@@ -758,3 +758,4 @@ class Form1Test : public QObject {
 
 QTEST_MAIN(Form1Test)
 #include "Form1Test.moc"
+#include "session/Catalog.h"

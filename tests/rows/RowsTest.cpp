@@ -1,14 +1,16 @@
-// The rows carry a new input format, output language and switch: each of
-// the test's own is one file and one row, and the console's session runs
-// them like the program's own.
+// The rows carry a new input format, output language, switch, record
+// writer and checksum: each of the test's own is one file and one row,
+// and the console's session runs them like the program's own.
 
 #include <gtest/gtest.h>
 
 #include "Console.h"
+#include "TestRows.h"
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "platform/System.h"
 #include "session/Help.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -21,10 +23,10 @@ struct Outcome {
 
 Outcome Session(const Lines& args) {
   Outcome r;
-  Console console([&r](int stream, std::string_view text) { (stream == 1 ? r.out : r.err) += text; });
+  Console console(TestCatalog(), [&r](int stream, std::string_view text) { (stream == 1 ? r.out : r.err) += text; });
   State state;
   try {
-    r.status = RunSession(args, state, console);
+    r.status = RunSession(TestCatalog(), args, state, console);
   } catch (const std::exception& e) {
     console.Failed(e);
     r.status = 1;
@@ -63,7 +65,7 @@ TEST_F(RowsTest, TheTablesTextsNameTheNewRows) {
             std::string::npos);
   EXPECT_NE(help.out.find(Text({"", "Test rows:", "-zlower        => Lower-case digits (test)"})), std::string::npos);
   // -h lists the commands, so the new one too.
-  const Lines shortHelp = HelpLines();
+  const Lines shortHelp = HelpLines(TestCatalog());
   EXPECT_EQ(shortHelp.size(), 16u);
   EXPECT_EQ(shortHelp[13], "-zhex          => Start mhx-to-hexlines conversion (test)");
 
@@ -72,9 +74,30 @@ TEST_F(RowsTest, TheTablesTextsNameTheNewRows) {
   const Outcome notApplying = Session({"-file:" + In(), "-mhx2c", "-zlower"});
   EXPECT_EQ(notApplying.status, 1);
   EXPECT_EQ(notApplying.err, Text({"tabulatrix-cli: -zlower does not apply to -mhx2c: it is for -zhex."}));
+  // -write: and -crc: name the new writer and checksum where they list theirs.
+  EXPECT_NE(help.out.find("=> The image as bin, ihex, srec, vmem, coe, mif, titxt, uf2 or ztxt (default: bin)"),
+            std::string::npos);
+  const Outcome crc = Session({"-file:" + In(), "-input:ztxt", "-info", "-crc:crc64"});
+  EXPECT_NE(crc.err.find(", neg32, zxor8;"), std::string::npos) << crc.err;
   // The program's switches know the new command.
   const Outcome literal = Session({"-file:" + In(), "-input:ztxt", "-zhex", "-literal"});
   EXPECT_EQ(literal.err, Text({"tabulatrix-cli: -literal does not apply to -zhex: it is for -bin2c and -mhx2c."}));
+}
+
+// The new writer writes what the new format reads; the new checksum sums
+// into the image and the memory map.
+TEST_F(RowsTest, TheNewWriterAndChecksumRunThroughTheSession) {
+  const std::string out = dir.Path("out.ztxt");
+  const Outcome written = Session({"-file:" + In(), "-input:ztxt", "-mhx2bin", "-write:ztxt", "-crc:zxor8@0x8011",
+                                   "-out:" + out});
+  ASSERT_EQ(written.status, 0) << written.err;
+  // 0x00 ^ 0x01 ^ 0xA2 ^ 0xFF ^ 0x10 = 0x4C
+  EXPECT_EQ(ReadFile(out), "@00008000\r\n00 01 A2 FF\r\n@00008010\r\n10 4C\r\nq\r\n");
+  const Outcome back = Session({"-file:" + out, "-input:ztxt", "-info"});
+  EXPECT_NE(back.out.find(Text({"data\t0x00008000\t0x00008003\t4"})), std::string::npos) << back.out;
+  EXPECT_NE(back.out.find(Text({"data\t0x00008010\t0x00008011\t2"})), std::string::npos) << back.out;
+  const Outcome map = Session({"-file:" + In(), "-input:ztxt", "-info", "-crc:ZXOR8"});
+  EXPECT_NE(map.out.find(Text({"zxor8\t0x4C"}).substr(0, 11)), std::string::npos) << map.out;
 }
 
 }  // namespace

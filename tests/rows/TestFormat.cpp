@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/Rows.h"
 #include "records/HexFields.h"
 #include "records/ImageBuilder.h"
 #include "records/LineReader.h"
@@ -34,12 +35,12 @@ class TextReader final : public FormatReader {
   }
 };
 
-const FormatRow kTextFormat{"ztxt", "ztxt (test)", 0, false, '@',
-                            [](const ImageOptions&, const FormatRow&) -> std::unique_ptr<FormatReader> {
+}  // namespace
+
+TABULATRIX_ROW(FormatRow, kTextFormat, 1000);
+const FormatRow kTextFormat{.name = "ztxt",
+                            .helpText = "ztxt (test)",
+                            .recordMark = '@',
+                            .make = [](const ImageOptions&, const FormatRow&) -> std::unique_ptr<FormatReader> {
                               return std::make_unique<TextReader>();
                             }};
-
-// Its row.
-const bool kAdded = (AddFormat(kTextFormat), true);
-
-}  // namespace

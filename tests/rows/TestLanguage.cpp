@@ -5,6 +5,7 @@
 #include <string>
 
 #include "TestRows.h"
+#include "base/Rows.h"
 #include "languages/Language.h"
 #include "session/CommandTable.h"
 
@@ -26,11 +27,11 @@ void Render(const RenderInput& in, TextLines& out) {
   }
 }
 
-const Language kHexLines{"hexlines", ArrayStyle::C, "byte", kLowerDigits, Render};
-const CommandRow kHexCommand{"-zhex", "Start mhx-to-hexlines conversion (test)", &kRecordSource,
-                             {&kHexLines, nullptr}};
-
-// Its rows.
-const bool kAdded = (AddLanguage(kHexLines), AddCommand(kHexCommand), true);
-
 }  // namespace
+
+// Its one command is a row of its own.
+TABULATRIX_ROW(Language, kHexLines, 1000);
+const Language kHexLines{.name = "hexlines", .style = ArrayStyle::C, .defaultType = "byte", .takes = kLowerDigits,
+                         .render = Render};
+TABULATRIX_ROW(CommandRow, kHexCommand, 1000);
+const CommandRow kHexCommand{"-zhex", "Start mhx-to-hexlines conversion (test)", &kRecordSource, {&kHexLines, nullptr}};

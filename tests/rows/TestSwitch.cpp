@@ -2,15 +2,18 @@
 // takes.
 
 #include "TestRows.h"
+#include "base/Rows.h"
 #include "session/SwitchTable.h"
 
 namespace {
 
-const SwitchGroup kTestGroup{[] { return std::string("Test rows:"); }};
-const SwitchRow kLower{"-zlower", SwitchKind::Flag, "", "Lower-case digits (test)", nullptr, false, kLowerDigits,
-                       &kTestGroup};
-
-// Its row.
-const bool kAdded = (AddSwitch(kLower), true);
+const SwitchGroup kTestGroup{[](const Catalog&) { return std::string("Test rows:"); }};
 
 }  // namespace
+
+TABULATRIX_ROW(SwitchRow, kLower, 1000);
+const SwitchRow kLower{.text = "-zlower",
+                       .kind = SwitchKind::Flag,
+                       .description = "Lower-case digits (test)",
+                       .declaration = kLowerDigits,
+                       .group = &kTestGroup};

@@ -14,6 +14,7 @@
 #include "session/SwitchTable.h"
 #include "stages/Stages.h"
 #include "state/State.h"
+#include "session/Catalog.h"
 
 // The record switches as a command line gives them.
 struct RecordSettings {
@@ -67,7 +68,7 @@ inline bool Take(State& state, Loaded loaded) {
 }
 
 inline bool LoadMhxFile(State& state, const std::string& fileName) {
-  ImageOptions options = ParseRecordOptions(state.Switches);
+  ImageOptions options = ParseRecordOptions(Catalog::Standard(), state.Switches);
   options.dataRanges = true;
   return Take(state, LoadMhxFile(fileName, options));
 }
@@ -80,7 +81,7 @@ inline void MakeArray(State& state, const Language& language, int spaces, int pe
   request.indent = CountOf(spaces);
   request.perLine = CountOf(perLine);
   request.name = state.ArrayName;
-  request.options = ParseDeclarationOptions(state.Switches);
+  request.options = ParseDeclarationOptions(Catalog::Standard(), state.Switches);
   Render({&language, nullptr}, state.ByteImage, state.Facts, request, *state.OutputLines);
 }
 inline void MakeCArray(State& state, int spaces, int perLine) { MakeArray(state, kCLanguage, spaces, perLine); }

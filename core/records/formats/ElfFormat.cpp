@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Rows.h"
 #include "base/Text.h"
 #include "records/ImageBuilder.h"
 #include "records/formats/FormatRows.h"
@@ -230,6 +231,7 @@ std::unique_ptr<FormatReader> MakeElf(const ImageOptions& options, const FormatR
 
 }  // namespace
 
+TABULATRIX_ROW(FormatRow, kElfFormat, 40);
 const FormatRow kElfFormat{.name = "elf",
                            .helpText = "elf",
                            .make = MakeElf,

@@ -97,8 +97,8 @@ class BinaryFormat : public FormatReader {
 // A format's row: its name for -input:, its words in the help line, and
 // the rules the image builder reads.
 struct FormatRow {
-  std::string_view name;     // as -input: takes it, lower case
-  std::string_view helpText; // its part of -input:'s help line
+  std::string_view name = {};     // as -input: takes it, lower case
+  std::string_view helpText = {}; // its part of -input:'s help line
   // The S-record types whose records carry data (bit k: Sk); 0 for others.
   unsigned dataRecordTypes = 0;
   // A record without data still counts for the image's extent.
@@ -106,7 +106,7 @@ struct FormatRow {
   // The character its records begin with, so that a reader of another
   // format can say which one a skipped line belongs to.
   char recordMark = 0;
-  std::unique_ptr<FormatReader> (*make)(const ImageOptions& options, const FormatRow& row);
+  std::unique_ptr<FormatReader> (*make)(const ImageOptions& options, const FormatRow& row) = nullptr;
   // Lines read as the record tools read them: a CR alone ends a line, and a
   // record after blanks is read. The default reading keeps its own rule (a
   // lone CR joins two lines; a line must begin with its record).
@@ -118,19 +118,20 @@ struct FormatRow {
   std::string_view extensions = {};
 };
 
-// The formats, the default first, in the order the help line names them.
-std::span<const FormatRow* const> Formats();
-// The row whose name is `name` (any case); null for none.
-const FormatRow* FindFormat(std::string_view name);
-// Adds a format after the others (a build's own, or a test's).
-void AddFormat(const FormatRow& row);
-// The first row that reads S-record type k as data; the first whose records
-// begin with `mark`; null for none.
-const FormatRow* FormatReadingSrecType(unsigned k);
-const FormatRow* FormatMarkedBy(char mark);
-// The format a file's name ending says (any case); null for none.
-const FormatRow* FormatOfName(std::string_view fileName);
-// The format whose record a line begins, of the formats that could read it
-// the one that reads most; null for none. A hint only: nothing reads a file
-// by it.
-const FormatRow* FormatOfLine(std::string_view line);
+// A list of formats (a catalogue's, the default first, in the order the
+// help line names them), and what is looked up in it.
+struct FormatList {
+  std::span<const FormatRow* const> rows;
+  // The row whose name is `name` (any case); null for none.
+  const FormatRow* Find(std::string_view name) const;
+  // The first row that reads S-record type k as data; the first whose
+  // records begin with `mark`; null for none.
+  const FormatRow* ReadingSrecType(unsigned k) const;
+  const FormatRow* MarkedBy(char mark) const;
+  // The format a file's name ending says (any case); null for none.
+  const FormatRow* OfName(std::string_view fileName) const;
+  // The format whose record a line begins, of the formats that could read
+  // it the one that reads most; null for none. A hint only: nothing reads
+  // a file by it.
+  const FormatRow* OfLine(std::string_view line) const;
+};

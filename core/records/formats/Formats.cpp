@@ -3,39 +3,25 @@
 
 #include "base/Text.h"
 #include "records/formats/Format.h"
-#include "records/formats/FormatRows.h"
 
-namespace {
-
-std::vector<const FormatRow*>& Table() {
-  static std::vector<const FormatRow*> table{&kMhxFormat, &kSrecFormat, &kIhexFormat, &kElfFormat, &kUf2Format, &kTitxtFormat};
-  return table;
-}
-
-}  // namespace
-
-std::span<const FormatRow* const> Formats() { return Table(); }
-
-const FormatRow* FindFormat(std::string_view name) {
+const FormatRow* FormatList::Find(std::string_view name) const {
   const std::string lower = LowerAscii(std::string(name));
-  for (const FormatRow* row : Table())
+  for (const FormatRow* row : rows)
     if (row->name == lower) return row;
   return nullptr;
 }
 
-void AddFormat(const FormatRow& row) { Table().push_back(&row); }
-
-const FormatRow* FormatReadingSrecType(unsigned k) {
-  for (const FormatRow* row : Table())
+const FormatRow* FormatList::ReadingSrecType(unsigned k) const {
+  for (const FormatRow* row : rows)
     if (row->dataRecordTypes >> k & 1) return row;
   return nullptr;
 }
 
-const FormatRow* FormatOfName(std::string_view fileName) {
+const FormatRow* FormatList::OfName(std::string_view fileName) const {
   const std::size_t dot = fileName.rfind('.');
   if (dot == std::string_view::npos || fileName.find_first_of("/\\", dot) != std::string_view::npos) return nullptr;
   const std::string ending = LowerAscii(std::string(fileName.substr(dot)));
-  for (const FormatRow* row : Table()) {
+  for (const FormatRow* row : rows) {
     std::string_view list = row->extensions;
     while (!list.empty()) {
       const std::size_t blank = list.find(' ');
@@ -46,10 +32,10 @@ const FormatRow* FormatOfName(std::string_view fileName) {
   return nullptr;
 }
 
-const FormatRow* FormatOfLine(std::string_view line) {
+const FormatRow* FormatList::OfLine(std::string_view line) const {
   if (line.empty()) return nullptr;
   const FormatRow* best = nullptr;
-  for (const FormatRow* row : Table()) {
+  for (const FormatRow* row : rows) {
     // A binary format has no mark: no line is its record.
     if (row->recordMark == 0 || row->recordMark != line[0]) continue;
     if (row->dataRecordTypes == 0) return row;
@@ -61,8 +47,8 @@ const FormatRow* FormatOfLine(std::string_view line) {
   return best;
 }
 
-const FormatRow* FormatMarkedBy(char mark) {
-  for (const FormatRow* row : Table())
+const FormatRow* FormatList::MarkedBy(char mark) const {
+  for (const FormatRow* row : rows)
     if (row->recordMark != 0 && row->recordMark == mark) return row;
   return nullptr;
 }

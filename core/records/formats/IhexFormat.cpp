@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "base/Rows.h"
 #include "base/Text.h"
 #include "records/HexFields.h"
 #include "records/formats/FormatRows.h"
@@ -148,4 +149,5 @@ std::unique_ptr<FormatReader> MakeIhex(const ImageOptions& options, const Format
 
 }  // namespace
 
+TABULATRIX_ROW(FormatRow, kIhexFormat, 30);
 const FormatRow kIhexFormat{"ihex", "ihex", 0, false, ':', MakeIhex, true, "Intel HEX records", ".hex .ihx .ihex"};

@@ -170,12 +170,12 @@ void LineFormat::AddNotes(ScanResult& result) const {
 std::string LineFormat::UnreadNote(bool noData, std::string_view fileName) const {
   if (!noData || firstSkipped_.empty()) return {};
   const std::string file(fileName);
-  const FormatRow* other = FormatOfLine(firstSkipped_);
+  const FormatRow* other = options_.formats.OfLine(firstSkipped_);
   if (other && other != &row_ && !other->recordsName.empty() && other->recordMark != row_.recordMark)
     return file + " holds " + std::string(other->recordsName) + "; " + std::string(switches::kInput) +
            std::string(other->name) + " reads them.";
   if (firstSkipped_.size() == 2 && firstSkipped_[0] == 's' && firstSkipped_[1] >= '0' && firstSkipped_[1] <= '9' &&
-      FormatOfLine(std::string("S") + firstSkipped_[1]))
+      options_.formats.OfLine(std::string("S") + firstSkipped_[1]))
     return file + ": no data; its lines begin with a lower-case 's', and S-records begin with 'S'.";
   return {};
 }

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "base/Rows.h"
 #include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "records/HexFields.h"
@@ -123,11 +124,11 @@ class SrecReader final : public LineFormat {
   // the -input: value that reads them.
   std::string UnreadNote(bool noData, std::string_view fileName) const override {
     const std::string file(fileName);
-    const FormatRow* s3 = FormatReadingSrecType(3);
+    const FormatRow* s3 = options_.formats.ReadingSrecType(3);
     if (skippedS3_ && s3)
       return file + ": " + std::to_string(skippedS3_) + (skippedS3_ == 1 ? " S3 record" : " S3 records") + " skipped; " +
              std::string(switches::kInput) + std::string(s3->name) + " reads " + (skippedS3_ == 1 ? "it." : "them.");
-    const FormatRow* ihex = FormatMarkedBy(':');
+    const FormatRow* ihex = options_.formats.MarkedBy(':');
     if (noData && intelHexLines_ && ihex)
       return file + ": no S1 or S2 records; the file is Intel HEX: " + std::string(switches::kInput) +
              std::string(ihex->name) + " reads it.";
@@ -226,6 +227,8 @@ std::unique_ptr<FormatReader> MakeSrec(const ImageOptions& options, const Format
 
 }  // namespace
 
+TABULATRIX_ROW(FormatRow, kMhxFormat, 10);
 const FormatRow kMhxFormat{"mhx", "mhx (default: S1 and S2)", 0b0110, true, 'S', MakeSrec, false, "S-records", ".mhx"};
+TABULATRIX_ROW(FormatRow, kSrecFormat, 20);
 const FormatRow kSrecFormat{"srec", "srec (S1, S2, S3)", 0b1110, false, 'S', MakeSrec, true, "S-records",
                             ".s19 .s28 .s37 .srec .mot .sx"};

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Rows.h"
 #include "base/Text.h"
 #include "records/HexFields.h"
 #include "records/ImageBuilder.h"
@@ -93,6 +94,7 @@ std::unique_ptr<FormatReader> MakeTitxt(const ImageOptions&, const FormatRow&) {
 }  // namespace
 
 // Never guessed from a name: ".txt" means anything.
+TABULATRIX_ROW(FormatRow, kTitxtFormat, 60);
 const FormatRow kTitxtFormat{.name = "titxt",
                              .helpText = "titxt",
                              .recordMark = '@',

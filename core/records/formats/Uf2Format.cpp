@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Rows.h"
 #include "base/Text.h"
 #include "image/Uf2.h"
 #include "records/ImageBuilder.h"
@@ -165,6 +166,7 @@ std::unique_ptr<FormatReader> MakeUf2(const ImageOptions& options, const FormatR
 
 }  // namespace
 
+TABULATRIX_ROW(FormatRow, kUf2Format, 50);
 const FormatRow kUf2Format{.name = "uf2",
                            .helpText = "uf2",
                            .make = MakeUf2,

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "image/Checksums.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ class Checksum : public testing::TestWithParam<CheckValue> {};
 
 TEST_P(Checksum, GivesItsCheckValue) {
   const std::string digits = "123456789";
-  const ChecksumRow* row = FindChecksum(GetParam().name);
+  const ChecksumRow* row = Catalog::Standard().FindChecksum(GetParam().name);
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->compute(reinterpret_cast<const std::uint8_t*>(digits.data()), digits.size()), GetParam().value);
 }
@@ -30,10 +31,20 @@ INSTANTIATE_TEST_SUITE_P(
                     CheckValue{"sum8", 0xDD}, CheckValue{"sum16", 0x01DD}, CheckValue{"sum32", 0x1DD},
                     CheckValue{"neg8", 0x23}, CheckValue{"neg16", 0xFE23}, CheckValue{"neg32", 0xFFFFFE23}));
 
+// Every row of the catalogue carries its check value, and gives it.
+TEST(Checksums, EveryRowHasItsCheckValue) {
+  const std::string digits = "123456789";
+  for (const ChecksumRow* row : Catalog::Standard().Checksums()) {
+    ASSERT_TRUE(row->check) << row->name << " has no check value";
+    const std::size_t n = digits.size() - digits.size() % row->multiple;
+    EXPECT_EQ(row->compute(reinterpret_cast<const std::uint8_t*>(digits.data()), n), *row->check) << row->name;
+  }
+}
+
 // The STM32 unit reads words: "12345678" is two of them, little-endian.
 TEST(Checksums, Stm32ReadsLittleEndianWords) {
   const std::string eight = "12345678";
-  const ChecksumRow* row = FindChecksum("stm32");
+  const ChecksumRow* row = Catalog::Standard().FindChecksum("stm32");
   ASSERT_NE(row, nullptr);
   EXPECT_EQ(row->multiple, 4u);
   EXPECT_EQ(row->compute(reinterpret_cast<const std::uint8_t*>(eight.data()), 8), 0xFEFC54F9u);
@@ -43,14 +54,14 @@ TEST(Checksums, Stm32ReadsLittleEndianWords) {
 TEST(Checksums, EveryByteValueCounts) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-  for (const ChecksumRow& row : Checksums()) {
+  for (const ChecksumRow* row : Catalog::Standard().Checksums()) {
     const auto* data = reinterpret_cast<const std::uint8_t*>(all.data());
     std::string changed = all;
     changed[255] = '\0';
-    EXPECT_NE(row.compute(data, 256), row.compute(reinterpret_cast<const std::uint8_t*>(changed.data()), 256))
-        << row.name;
+    EXPECT_NE(row->compute(data, 256), row->compute(reinterpret_cast<const std::uint8_t*>(changed.data()), 256))
+        << row->name;
   }
-  EXPECT_EQ(FindChecksum("crc64"), nullptr);
+  EXPECT_EQ(Catalog::Standard().FindChecksum("crc64"), nullptr);
 }
 
 }  // namespace
@@ -76,7 +87,7 @@ TEST(Checksums, LargeRunsGiveOnePassValue) {
   std::vector<std::uint8_t> run((std::size_t{40} << 20) + 13);
   std::uint32_t x = 1;
   for (std::uint8_t& b : run) b = static_cast<std::uint8_t>((x = x * 1103515245 + 12345) >> 24);
-  EXPECT_EQ(FindChecksum("crc32")->compute(run.data(), run.size()), TextbookCrc32(run));
+  EXPECT_EQ(Catalog::Standard().FindChecksum("crc32")->compute(run.data(), run.size()), TextbookCrc32(run));
 }
 
 }  // namespace
@@ -96,7 +107,8 @@ TEST(Checksums, PiecesGiveTheWholeValue) {
     }
     pieces.emplace_back(at, sizes[i]);
   }
-  for (const ChecksumRow& row : Checksums()) {
+  for (const ChecksumRow* each : Catalog::Standard().Checksums()) {
+    const ChecksumRow& row = *each;
     const std::size_t n = bytes.size() - bytes.size() % row.multiple;
     ChecksumStream sum(row);
     for (std::size_t i = 0; i < pieces.size(); ++i) {

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "loaders/Loaders.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -40,8 +41,8 @@ struct Inputs {
     return *this;
   }
   Loaded Load(const std::string& first) const {
-    const ImageOptions records = ParseRecordOptions(switches);
-    return LoadImage(ParseLoadRequest(dir->Path(first), switches, records));
+    const ImageOptions records = ParseRecordOptions(Catalog::Standard(), switches);
+    return LoadImage(ParseLoadRequest(Catalog::Standard(), dir->Path(first), switches, records));
   }
   SwitchTexts switches;
   TempDir* dir = nullptr;
@@ -213,7 +214,7 @@ TEST_P(ImageLoaderValues, RefusedInOneLine) {
   switches.Set(kInputSwitch.text, GetParam().input);
   if (*GetParam().merge) switches.Add(kMergeSwitch.text, GetParam().merge);
   try {
-    ParseLoadRequest("missing.bin", switches, ParseRecordOptions(switches));
+    ParseLoadRequest(Catalog::Standard(), "missing.bin", switches, ParseRecordOptions(Catalog::Standard(), switches));
     ADD_FAILURE() << "no error";
   } catch (const ConversionError& e) {
     EXPECT_EQ(e.Message(), GetParam().message);
@@ -234,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ImageLoaderNames, MergeTakesTheFormatFromTheName) {
   SwitchTexts switches;
   for (const char* value : {"app.HEX", "boot.s19", "raw.bin", "hex,a.hex", "ihex,x.bin"}) switches.Add(kMergeSwitch.text, value);
-  const LoadRequest request = ParseLoadRequest("a.bin", switches, ParseRecordOptions(switches));
+  const LoadRequest request = ParseLoadRequest(Catalog::Standard(), "a.bin", switches, ParseRecordOptions(Catalog::Standard(), switches));
   ASSERT_EQ(request.inputs.size(), 6u);
   const std::vector<std::pair<std::string, const FormatRow*>> want{
       {"app.HEX", &kIhexFormat}, {"boot.s19", &kSrecFormat}, {"raw.bin", nullptr}, {"hex,a.hex", &kIhexFormat}, {"x.bin", &kIhexFormat}};
@@ -250,7 +251,7 @@ TEST(ImageLoaderNames, MergeNamesHoldCommasAndAt) {
   SwitchTexts switches;
   switches.Add(kMergeSwitch.text, "ihex@0x10,app,v2@x.hex");
   switches.Add(kMergeSwitch.text, "BIN,b.bin");
-  const LoadRequest request = ParseLoadRequest("a.s19", switches, ParseRecordOptions(switches));
+  const LoadRequest request = ParseLoadRequest(Catalog::Standard(), "a.s19", switches, ParseRecordOptions(Catalog::Standard(), switches));
   ASSERT_EQ(request.inputs.size(), 3u);
   EXPECT_EQ(request.inputs[1].name, "app,v2@x.hex");
   EXPECT_EQ(request.inputs[1].move, 0x10);

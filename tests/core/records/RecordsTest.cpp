@@ -13,6 +13,7 @@
 #include "records/LineReader.h"
 #include "records/RecordReaders.h"
 #include "TestSupport.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_P(RecordImages, Image) {
   EXPECT_EQ(state.ByteImage.ToVector(), GetParam().image);
 
   // The format's reader alone, on the text in memory, gives the same.
-  const ImageOptions options = ParseRecordOptions(state.Switches);
+  const ImageOptions options = ParseRecordOptions(Catalog::Standard(), state.Switches);
   LineReader reader(GetParam().text);
   ImageBuilder builder(options);
   const ScanResult scan = ReadRecords(reader, options, builder);

@@ -6,13 +6,14 @@
 #include "session/SwitchTable.h"
 #include "platform/CommandLine.h"
 #include "TestSupport.h"
+#include "session/Catalog.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
 
 TEST(Switches, ValuesFillTheSettingsTrimmedWithTheirCaseKept) {
-  SwitchResult r = ParseSwitches({"-SPACES: 4 ", "-Values:\t$10", "-File:My Data/Rom.MHX", "-out:Out.C",
+  SwitchResult r = ParseSwitches(Catalog::Standard(), {"-SPACES: 4 ", "-Values:\t$10", "-File:My Data/Rom.MHX", "-out:Out.C",
                                   "-ARRAY:Boot_Rom", "-Overwrite"});
   State state;
   ApplySwitches(r, state);
@@ -29,7 +30,7 @@ TEST(Switches, ValuesFillTheSettingsTrimmedWithTheirCaseKept) {
 TEST(Switches, UntouchedSettingsKeepTheirTextsAndABareValueEmptiesOne) {
   State state;
   state.Settings.OutputFile = "old.c";
-  ApplySwitches(ParseSwitches({"-out:", "-values:abc"}), state);
+  ApplySwitches(ParseSwitches(Catalog::Standard(), {"-out:", "-values:abc"}), state);
   EXPECT_EQ(state.Settings.OutputFile, "");
   EXPECT_EQ(state.Settings.ValuesPerLine, "abc");
   EXPECT_EQ(state.Settings.Spaces, "10");
@@ -38,11 +39,11 @@ TEST(Switches, UntouchedSettingsKeepTheirTextsAndABareValueEmptiesOne) {
 }
 
 TEST(Switches, LaterSwitchWins) {
-  SwitchResult r = ParseSwitches({"-file:a", "-bin2c", "-file:b", "-mhx2pas"});
+  SwitchResult r = ParseSwitches(Catalog::Standard(), {"-file:a", "-bin2c", "-file:b", "-mhx2pas"});
   State state;
   ApplySwitches(r, state);
   EXPECT_EQ(state.Settings.InputFile, "b");
-  EXPECT_EQ(r.SelectedCommand, &kMhx2PasCommand);
+  EXPECT_EQ(r.SelectedCommand, Catalog::Standard().FindCommand("-mhx2pas"));
 }
 
 struct MatchCase {
@@ -58,7 +59,7 @@ class SwitchMatch : public testing::TestWithParam<MatchCase> {};
 
 TEST_P(SwitchMatch, ByLowerCasedPrefixFirstInTableOrder) {
   const MatchCase& m = GetParam();
-  SwitchResult r = ParseSwitches({m.arg});
+  SwitchResult r = ParseSwitches(Catalog::Standard(), {m.arg});
   EXPECT_EQ(r.SelectedCommand, m.command);
   EXPECT_EQ(r.Help, m.help);
   EXPECT_EQ(r.Close, m.close);
@@ -72,12 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"-H", nullptr, true, false, false, false},
                     MatchCase{"-help", nullptr, true, false, false, false},
                     MatchCase{"-hex", nullptr, true, false, false, false},
-                    MatchCase{"-bin2pas", &kBin2PasCommand, false, false, false, false},
-                    MatchCase{"-Bin2Pas", &kBin2PasCommand, false, false, false, false},
-                    MatchCase{"-MHX2PAS", &kMhx2PasCommand, false, false, false, false},
-                    MatchCase{"-bin2c", &kBin2cCommand, false, false, false, false},
-                    MatchCase{"-bin2cpp", &kBin2cCommand, false, false, false, false},
-                    MatchCase{"-mhx2c", &kMhx2cCommand, false, false, false, false},
+                    MatchCase{"-bin2pas", Catalog::Standard().FindCommand("-bin2pas"), false, false, false, false},
+                    MatchCase{"-Bin2Pas", Catalog::Standard().FindCommand("-bin2pas"), false, false, false, false},
+                    MatchCase{"-MHX2PAS", Catalog::Standard().FindCommand("-mhx2pas"), false, false, false, false},
+                    MatchCase{"-bin2c", Catalog::Standard().FindCommand("-bin2c"), false, false, false, false},
+                    MatchCase{"-bin2cpp", Catalog::Standard().FindCommand("-bin2c"), false, false, false, false},
+                    MatchCase{"-mhx2c", Catalog::Standard().FindCommand("-mhx2c"), false, false, false, false},
                     MatchCase{"-mhx2bin", &kMhx2binCommand, false, false, false, false},
                     MatchCase{"-Mhx2Bin", &kMhx2binCommand, false, false, false, false},
                     MatchCase{"-close", nullptr, false, true, false, false},
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MatchCase{"", nullptr, false, false, false, false}));
 
 TEST(Switches, UnknownArgumentBesideACommandRequestsHelp) {
-  SwitchResult r = ParseSwitches({"-x", "-mhx2pas", "-Y"});
+  SwitchResult r = ParseSwitches(Catalog::Standard(), {"-x", "-mhx2pas", "-Y"});
   EXPECT_TRUE(r.Help);
   EXPECT_EQ(r.WrongParameters, (Args{"-x", "-Y"}));
 }
@@ -100,7 +101,7 @@ TEST(Switches, UnknownArgumentBesideACommandRequestsHelp) {
 TEST(Help, FifteenLinesExactly) {
   RecordingLog log;
   log.lines = {"old"};
-  do_help(log);
+  do_help(log, Catalog::Standard());
   ASSERT_EQ(log.lines.size(), 15u);
   EXPECT_EQ(log.lines[0], "Tabulatrix Parameters:");
   EXPECT_EQ(log.lines[1], std::string(22, '-'));
@@ -131,7 +132,7 @@ TEST(Help, TheTextsWordForWord) {
       "-close         => Close the program when finished",
       "-h             => This help menu",
   };
-  EXPECT_EQ(HelpLines(), part);
+  EXPECT_EQ(HelpLines(Catalog::Standard()), part);
   std::vector<std::string> added = part;
   added.insert(added.end(), {
                                 "",
@@ -170,14 +171,14 @@ TEST(Help, TheTextsWordForWord) {
                                 "--help         => This help menu with the added switches",
                                 "--version      => The program's version",
                             });
-  EXPECT_EQ(LongHelpLines(), added);
+  EXPECT_EQ(LongHelpLines(Catalog::Standard()), added);
 }
 
 // A switch added to the table never begins with the text of one before it,
 // nor one before it with its text, so that no argument changes its meaning;
 // and none begins with -h, which asks for help.
 TEST(Switches, NoAddedSwitchShadowsAnother) {
-  const std::vector<SwitchRow>& table = Switches();
+  const std::vector<SwitchRow>& table = Catalog::Standard().Switches();
   for (std::size_t i = 0; i < table.size(); ++i)
     for (std::size_t j = 0; j < table.size(); ++j)
       if (i != j && table[i].group) {
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Switches, QuotedValueWithBlanksAroundIsTrimmed) {
   State state;
-  ApplySwitches(ParseSwitches(SplitCommandLine("\"-spaces: 4 \"")), state);
+  ApplySwitches(ParseSwitches(Catalog::Standard(), SplitCommandLine("\"-spaces: 4 \"")), state);
   EXPECT_EQ(state.Settings.Spaces, "4");
 }
 
@@ -226,7 +227,7 @@ TEST(Switches, TheManPagesTableIsTheTables) {
   std::istringstream header(line);
   for (std::string name; header >> name;) {
     const CommandRow* found = nullptr;
-    for (const CommandRow* c : Commands())
+    for (const CommandRow* c : Catalog::Standard().Commands())
       if (c->switchText == "-" + name) found = c;
     ASSERT_NE(found, nullptr) << name;
     commands.push_back(found);
@@ -239,7 +240,7 @@ TEST(Switches, TheManPagesTableIsTheTables) {
     ASSERT_TRUE(text.starts_with("\\-")) << line;
     text = "-" + text.substr(2);
     const SwitchRow* row = nullptr;
-    for (const SwitchRow& r : Switches())
+    for (const SwitchRow& r : Catalog::Standard().Switches())
       if (r.text == text) row = &r;
     ASSERT_NE(row, nullptr) << text;
     for (const CommandRow* c : commands) {

@@ -4,6 +4,7 @@
 #include "session/Request.h"
 #include "session/SwitchTable.h"
 #include "stages/Stages.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ struct Loaded8 {
   void Apply(const std::string& crc, bool laterWins = false) {
     SwitchTexts switches;
     switches.Set(kChecksumSwitch.text, crc);
-    ChecksumRequest request = *ParseChecksum(switches);
+    ChecksumRequest request = *ParseChecksum(Catalog::Standard(), switches);
     request.laterWins = laterWins;
     ApplyChecksum(bytes, facts, request);
   }
@@ -93,7 +94,7 @@ TEST(ChecksumStage, Refusals) {
   for (const char* crc : {"sum8-be", "neg8-BE", "crc64", "crc32@", "crc32@0x1,x"}) {
     SwitchTexts switches;
     switches.Set(kChecksumSwitch.text, crc);
-    EXPECT_THROW(ParseChecksum(switches), ConversionError) << crc;
+    EXPECT_THROW(ParseChecksum(Catalog::Standard(), switches), ConversionError) << crc;
   }
 }
 

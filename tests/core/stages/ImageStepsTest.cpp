@@ -5,6 +5,7 @@
 #include "session/SwitchTable.h"
 #include "stages/ImageSteps.h"
 #include "stages/Stages.h"
+#include "session/Catalog.h"
 
 namespace {
 
@@ -169,14 +170,14 @@ TEST(ImageSteps, ChecksumOverAPut) {
   SwitchTexts switches;
   switches.Set(kChecksumSwitch.text, "crc32@0x100C");
   try {
-    ApplyChecksum(image.bytes, image.facts, *ParseChecksum(switches));
+    ApplyChecksum(image.bytes, image.facts, *ParseChecksum(Catalog::Standard(), switches));
     ADD_FAILURE();
   } catch (const ConversionError& e) {
     EXPECT_EQ(e.Message(), "-crc:crc32: the checksum at 0x0000100C would replace bytes -put:u32=0@0x100C sets at "
                            "0x0000100C; -overlap:later lets the checksum win");
   }
   // With -overlap:later the checksum wins.
-  ChecksumRequest later = *ParseChecksum(switches);
+  ChecksumRequest later = *ParseChecksum(Catalog::Standard(), switches);
   later.laterWins = true;
   ApplyChecksum(image.bytes, image.facts, later);
   EXPECT_EQ(image.bytes[0x100C - 0x1001], image.facts.checksum->value & 0xFF);
@@ -185,7 +186,7 @@ TEST(ImageSteps, ChecksumOverAPut) {
   WidenRuns(padded.bytes, padded.facts, 16, "-pad:16");
   padded.facts.pad = 16;
   switches.Set(kChecksumSwitch.text, "sum8@0x100C");
-  ApplyChecksum(padded.bytes, padded.facts, *ParseChecksum(switches));
+  ApplyChecksum(padded.bytes, padded.facts, *ParseChecksum(Catalog::Standard(), switches));
   EXPECT_EQ(padded.facts.checksum->value, 0xFFu & (0xFF + 'A' + 'B' + 'C' + 'D' + 4 * 0xFF + 'E' + 'F' + 0xFF));
 }
 

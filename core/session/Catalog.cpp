@@ -1,0 +1,96 @@
+#include "session/Catalog.h"
+
+#include "base/Text.h"
+#include "loaders/Loaders.h"
+
+CatalogRows& CatalogRows::Add(const CatalogRows& more) {
+  formats.insert(formats.end(), more.formats.begin(), more.formats.end());
+  languages.insert(languages.end(), more.languages.begin(), more.languages.end());
+  writers.insert(writers.end(), more.writers.begin(), more.writers.end());
+  checksums.insert(checksums.end(), more.checksums.begin(), more.checksums.end());
+  commands.insert(commands.end(), more.commands.begin(), more.commands.end());
+  switches.insert(switches.end(), more.switches.begin(), more.switches.end());
+  return *this;
+}
+
+const Catalog& Catalog::Standard() {
+  static const Catalog catalog([] {
+    CatalogRows rows;
+    StandardRows(rows);
+    return rows;
+  }());
+  return catalog;
+}
+
+Catalog::Catalog(CatalogRows rows) : rows_(std::move(rows)) {
+  // -bin2X and -mhx2X of each language, in its order.
+  for (const Language* language : rows_.languages) {
+    if (language->command.empty()) continue;
+    for (const Source* source : {&kBinarySource, &kRecordSource}) {
+      const std::string& text = texts_.emplace_back(std::string(1, '-').append(source->name).append("2").append(language->command));
+      const std::string& words = texts_.emplace_back(std::string("Start ")
+                                                         .append(source->name)
+                                                         .append("-to-")
+                                                         .append(language->commandWords)
+                                                         .append(" conversion"));
+      made_.push_back(std::make_unique<const CommandRow>(CommandRow{text, words, source, {language, nullptr}}));
+      commands_.push_back(made_.back().get());
+    }
+  }
+  commands_.insert(commands_.end(), rows_.commands.begin(), rows_.commands.end());
+  switches_ = MakeSwitchTable(commands_, rows_.switches);
+  Check();
+}
+
+Catalog Catalog::With(const CatalogRows& more) const {
+  CatalogRows rows = rows_;
+  rows.Add(more);
+  return Catalog(std::move(rows));
+}
+
+void Catalog::Check() const {
+  // An argument takes the first row its text begins with: a row that
+  // begins with another's text could never be given, and one that begins
+  // with -h would be the help.
+  for (const SwitchRow& row : switches_) {
+    if (row.kind != SwitchKind::Help && row.text.starts_with("-h"))
+      throw CatalogError("the switch " + std::string(row.text) + " begins with -h, which is the help");
+    for (const SwitchRow& other : switches_)
+      if (&other != &row && row.text.starts_with(other.text))
+        throw CatalogError("the switch " + std::string(row.text) + " begins with " + std::string(other.text) +
+                           ", which takes it; it needs another name");
+  }
+  auto unique = [](auto rows, auto name, const char* kind) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      for (std::size_t k = 0; k < i; ++k)
+        if (name(rows[i]) == name(rows[k]))
+          throw CatalogError(std::string("two ") + kind + " rows are called " + std::string(name(rows[i])));
+  };
+  unique(rows_.formats, [](const FormatRow* r) { return r->name; }, "format");
+  unique(rows_.languages, [](const Language* r) { return r->name; }, "language");
+  unique(rows_.writers, [](const ImageWriter* r) { return r->name; }, "writer");
+  unique(rows_.checksums, [](const ChecksumRow* r) { return r->name; }, "checksum");
+  for (const FormatRow* row : rows_.formats)
+    if (row->name == "bin") throw CatalogError("the format name bin is raw bytes'");
+}
+
+const ImageWriter* Catalog::FindWriter(std::string_view name) const {
+  const std::string lower = LowerAscii(std::string(name));
+  for (const ImageWriter* writer : rows_.writers)
+    if (writer->name == lower) return writer;
+  return nullptr;
+}
+
+const ChecksumRow* Catalog::FindChecksum(std::string_view name) const {
+  const std::string lower = LowerAscii(std::string(name));
+  for (const ChecksumRow* row : rows_.checksums)
+    if (row->name == lower) return row;
+  return nullptr;
+}
+
+const CommandRow* Catalog::FindCommand(std::string_view switchText) const {
+  const std::string lower = LowerAscii(std::string(switchText));
+  for (const CommandRow* row : commands_)
+    if (row->switchText == lower) return row;
+  return nullptr;
+}
