@@ -59,6 +59,13 @@ int Console::Version() {
   return kOk;
 }
 
+int Console::List(const std::vector<std::string>& rows) {
+  TextLines lines;
+  for (const std::string& row : rows) lines.Add(row);
+  PrintLines(kStdout, lines);
+  return kOk;
+}
+
 int Console::NoCommand() {
   PrintHelp(kStderr, {}, false);
   return kUsage;

@@ -22,6 +22,7 @@ class Console final : public FrontEnd {
   int Help(bool added, const std::vector<std::string>& wrongParameters) override;
   void Hint(const std::string& line) override;
   int Version() override;
+  int List(const std::vector<std::string>& lines) override;
   int NoCommand() override;
   void StandardOutput(const State& state) override;
   int Finished(const State& state, bool done) override;

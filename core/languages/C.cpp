@@ -123,6 +123,9 @@ void Render(const RenderInput& in, TextLines& out) {
   add.Flush();
 }
 
+// -obj:'s file, -asm:'s source, -literal's pieces and its own braces.
+constexpr LanguageForm kForms[] = {{"object", ".o .obj"}, {"asm", ".s"}, {"literal", ".c"}, {"braces", ".c"}};
+
 }  // namespace
 
 TABULATRIX_ROW(Language, kCLanguage, 20);
@@ -132,4 +135,6 @@ const Language kCLanguage{.name = "c",
                           .takes = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm | kObject,
                           .render = Render,
                           .command = "c",
-                          .commandWords = "C"};
+                          .commandWords = "C",
+                          .extensions = ".c .h",
+                          .forms = kForms};

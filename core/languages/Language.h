@@ -57,6 +57,13 @@ struct RenderInput {
   WordShape words{};  // -word:'s; one byte a word without it
 };
 
+// A form of a language's array beyond its own (C's string literals,
+// assembler source, object file), as a build function names it.
+struct LanguageForm {
+  std::string_view name;
+  std::string_view extensions;  // of the file it makes
+};
+
 // An output language: the array text a command makes of the image. Without
 // declaration switches its renderer gives exactly the language's own form.
 struct Language {
@@ -73,6 +80,9 @@ struct Language {
   // where it is empty (a language whose commands have rows of their own).
   std::string_view command = {};
   std::string_view commandWords = {};
+  // The endings of its source files, blank-separated; its forms.
+  std::string_view extensions = {};
+  std::span<const LanguageForm> forms = {};
 };
 
 // The languages, one file each.

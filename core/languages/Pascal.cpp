@@ -41,4 +41,5 @@ const Language kPascalLanguage{.name = "pascal",
                                .takes = kType | kLength | kAddress,
                                .render = Render,
                                .command = "pas",
-                               .commandWords = "pas"};
+                               .commandWords = "pas",
+                               .extensions = ".inc .pas"};

@@ -18,6 +18,11 @@ std::vector<std::string> LongHelpLines(const Catalog& catalog);
 // Clears the log and shows the help text (with `added`, the long one).
 void do_help(LogArea& log, const Catalog& catalog, bool added = false);
 
+// The catalogue's rows, a line each, KIND, NAME and EXTENSIONS separated by
+// tabs (--list): the input formats (and raw bytes), the image writers, the
+// languages and their forms, the checksums, the switches and the commands.
+std::vector<std::string> CatalogLines(const Catalog& catalog);
+
 // "<program> <version>" (--version).
 std::string VersionLine(std::string_view program);
 

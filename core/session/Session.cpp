@@ -195,6 +195,7 @@ int RunSession(const Catalog& catalog, const std::vector<std::string>& args, Sta
     return status;
   }
   if (switches.Version) return frontEnd.Version();
+  if (switches.List) return frontEnd.List(CatalogLines(catalog));
   if (!switches.SelectedCommand) {
     const int status = frontEnd.NoCommand();
     if (switches.Close) frontEnd.Close();
@@ -218,6 +219,12 @@ bool FrontEnd::Command(const Catalog& catalog, State& state, const CommandRow& c
 int LogFrontEnd::Help(bool added, const std::vector<std::string>& wrongParameters) {
   do_help(log_, catalog_, added);
   for (const std::string& arg : wrongParameters) log_.Append(WrongParameterLine(arg));
+  return 0;
+}
+
+int LogFrontEnd::List(const std::vector<std::string>& lines) {
+  log_.Clear();
+  for (const std::string& line : lines) log_.Append(line);
   return 0;
 }
 

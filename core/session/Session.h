@@ -28,6 +28,8 @@ class FrontEnd {
   // After the help text: how a wrong parameter was meant, for a console.
   virtual void Hint(const std::string& line) { (void)line; }
   virtual int Version() = 0;
+  // The catalogue's rows, a line each (--list).
+  virtual int List(const std::vector<std::string>& lines) = 0;
   // Switches without a command.
   virtual int NoCommand() = 0;
   // The command line's command is about to run.
@@ -54,6 +56,7 @@ class LogFrontEnd : public FrontEnd {
   int NoArguments() override { return 0; }
   int Help(bool added, const std::vector<std::string>& wrongParameters) override;
   int Version() override { return 0; }
+  int List(const std::vector<std::string>& lines) override;
   int NoCommand() override { return 0; }
   void Show(const State& state) override;
 

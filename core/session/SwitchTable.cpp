@@ -76,48 +76,115 @@ const SwitchRow kClose{"-close", SwitchKind::Close, "", "Close the program when 
 // Added to the program's own table; tried after it, and none begins with a text
 // of it (nor any of it with one of these).
 const SwitchRow kInputSwitch{switches::kInput, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, InputHelp};
-const SwitchRow kVerifySwitch{"-verify", SwitchKind::Flag, "", "Check each record's length and checksum", nullptr, true, 0,
-     kRecordGroup};
-const SwitchRow kFillSwitch{switches::kFill, SwitchKind::Value, "###", "Byte for the gaps between records (default:255)", nullptr,
-     true, 0, kRecordGroup};
-const SwitchRow kRangeSwitch{switches::kRange, SwitchKind::Value, "a,b", "Image of exactly the addresses a to b", nullptr, true, 0,
-     kRecordGroup};
+const SwitchRow kVerifySwitch{.text = "-verify",
+                              .kind = SwitchKind::Flag,
+                              .description = "Check each record's length and checksum",
+                              .records = true,
+                              .group = kRecordGroup,
+                              .buildKeyword = true};
+const SwitchRow kFillSwitch{.text = switches::kFill,
+                            .kind = SwitchKind::Value,
+                            .placeholder = "###",
+                            .description = "Byte for the gaps between records (default:255)",
+                            .records = true,
+                            .group = kRecordGroup,
+                            .buildKeyword = true};
+const SwitchRow kRangeSwitch{.text = switches::kRange,
+                             .kind = SwitchKind::Value,
+                             .placeholder = "a,b",
+                             .description = "Image of exactly the addresses a to b",
+                             .records = true,
+                             .group = kRecordGroup,
+                             .buildKeyword = true};
 const SwitchRow kMergeSwitch{switches::kMerge, SwitchKind::Value, "f,name", "One more input FORMAT[@ADDRESS],NAME after -file:'s",
      nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
 const SwitchRow kOverlapSwitch{switches::kOverlap, SwitchKind::Value, "later", "Where inputs (or -crc:) set different bytes, the later wins",
      nullptr, true, 0, kRecordGroup};
-const SwitchRow kChecksumSwitch{switches::kCrc, SwitchKind::Value, "alg", "Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
-     nullptr, true, 0, kRecordGroup};
+const SwitchRow kChecksumSwitch{.text = switches::kCrc,
+                                .kind = SwitchKind::Value,
+                                .placeholder = "alg",
+                                .description = "Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
+                                .records = true,
+                                .group = kRecordGroup,
+                                .buildKeyword = true};
 const SwitchRow kWriteSwitch{switches::kWrite, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, WriteHelp,
      nullptr, false, WritesAnImage};
-const SwitchRow kWordSwitch{switches::kWord, SwitchKind::Value, "bits",
-     "Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif", nullptr, false, 0, kNoHeading};
-const SwitchRow kPadSwitch{switches::kPad, SwitchKind::Value, "###", "Widen each run of data to ###-byte boundaries, a power of two",
-     nullptr, true, 0, kRecordGroup};
+const SwitchRow kWordSwitch{.text = switches::kWord,
+                            .kind = SwitchKind::Value,
+                            .placeholder = "bits",
+                            .description = "Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif",
+                            .group = kNoHeading,
+                            .buildKeyword = true};
+const SwitchRow kPadSwitch{.text = switches::kPad,
+                           .kind = SwitchKind::Value,
+                           .placeholder = "###",
+                           .description = "Widen each run of data to ###-byte boundaries, a power of two",
+                           .records = true,
+                           .group = kRecordGroup,
+                           .buildKeyword = true};
 const SwitchRow kPutSwitch{switches::kPut, SwitchKind::Value, "what@a", "Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",
      nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
-const SwitchRow kSwapSwitch{switches::kSwap, SwitchKind::Value, "#", "Swap the bytes within each group of 2, 4 or 8 as written",
-     nullptr, true, 0, kRecordGroup};
-const SwitchRow kFamilySwitch{switches::kFamily, SwitchKind::Value, "name",
-     "UF2 family NAME or 0xID (,anywhere: any start address)", nullptr, true, 0, kRecordGroup};
-const SwitchRow kKeepSwitch{switches::kKeep, SwitchKind::Value, "names", "Of an ELF input only these sections (* and ? match)",
-     nullptr, true, 0, kRecordGroup};
-const SwitchRow kDropSwitch{switches::kDrop, SwitchKind::Value, "names", "Of an ELF input not these sections (* and ? match)",
-     nullptr, true, 0, kRecordGroup};
+const SwitchRow kSwapSwitch{.text = switches::kSwap,
+                            .kind = SwitchKind::Value,
+                            .placeholder = "#",
+                            .description = "Swap the bytes within each group of 2, 4 or 8 as written",
+                            .records = true,
+                            .group = kRecordGroup,
+                            .buildKeyword = true};
+const SwitchRow kFamilySwitch{.text = switches::kFamily,
+                              .kind = SwitchKind::Value,
+                              .placeholder = "name",
+                              .description = "UF2 family NAME or 0xID (,anywhere: any start address)",
+                              .records = true,
+                              .group = kRecordGroup,
+                              .buildKeyword = true};
+const SwitchRow kKeepSwitch{.text = switches::kKeep,
+                            .kind = SwitchKind::Value,
+                            .placeholder = "names",
+                            .description = "Of an ELF input only these sections (* and ? match)",
+                            .records = true,
+                            .group = kRecordGroup,
+                            .buildKeyword = true};
+const SwitchRow kDropSwitch{.text = switches::kDrop,
+                            .kind = SwitchKind::Value,
+                            .placeholder = "names",
+                            .description = "Of an ELF input not these sections (* and ? match)",
+                            .records = true,
+                            .group = kRecordGroup,
+                            .buildKeyword = true};
 const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "C string-literal pieces, compiled far faster (C only)",
      nullptr, false, kLiteral, kDeclarationGroup};
 const SwitchRow kAsmSwitch{switches::kAsm, SwitchKind::Value, "target", "", nullptr, false, kAsm, kDeclarationGroup,
      AsmHelp};
 const SwitchRow kObjectSwitch{switches::kObj, SwitchKind::Value, "target", "", nullptr, false, kObject, kDeclarationGroup,
      ObjectHelp};
-const SwitchRow kStaticSwitch{switches::kStatic, SwitchKind::Flag, "", "Static storage: the array stays within its file", nullptr,
-     false, kStatic, kDeclarationGroup};
-const SwitchRow kAlignSwitch{switches::kAlign, SwitchKind::Value, "###", "Align the array to ### bytes, a power of two", nullptr,
-     false, kAlign, kDeclarationGroup};
-const SwitchRow kSectionSwitch{switches::kSection, SwitchKind::Value, "name", "Place the array in that linker section", nullptr, false,
-     kSection, kDeclarationGroup};
-const SwitchRow kTypeSwitch{switches::kType, SwitchKind::Value, "name", "Element type (default: unsigned char, byte)", nullptr,
-     false, kType, kDeclarationGroup};
+const SwitchRow kStaticSwitch{.text = switches::kStatic,
+                              .kind = SwitchKind::Flag,
+                              .description = "Static storage: the array stays within its file",
+                              .declaration = kStatic,
+                              .group = kDeclarationGroup,
+                              .buildKeyword = true};
+const SwitchRow kAlignSwitch{.text = switches::kAlign,
+                             .kind = SwitchKind::Value,
+                             .placeholder = "###",
+                             .description = "Align the array to ### bytes, a power of two",
+                             .declaration = kAlign,
+                             .group = kDeclarationGroup,
+                             .buildKeyword = true};
+const SwitchRow kSectionSwitch{.text = switches::kSection,
+                               .kind = SwitchKind::Value,
+                               .placeholder = "name",
+                               .description = "Place the array in that linker section",
+                               .declaration = kSection,
+                               .group = kDeclarationGroup,
+                               .buildKeyword = true};
+const SwitchRow kTypeSwitch{.text = switches::kType,
+                            .kind = SwitchKind::Value,
+                            .placeholder = "name",
+                            .description = "Element type (default: unsigned char, byte)",
+                            .declaration = kType,
+                            .group = kDeclarationGroup,
+                            .buildKeyword = true};
 const SwitchRow kLengthSwitch{"-length", SwitchKind::Flag, "", "A constant Name_length with the element count", nullptr,
      false, kLength, kDeclarationGroup};
 const SwitchRow kAddressSwitch{"-address", SwitchKind::Flag, "", "A constant Name_address with the first address (Mhx)",
@@ -125,11 +192,15 @@ const SwitchRow kAddressSwitch{"-address", SwitchKind::Flag, "", "A constant Nam
 const SwitchRow kLongHelpSwitch{"--help", SwitchKind::LongHelp, "", "This help menu with the added switches", nullptr, false, 0,
      kNoHeading};
 const SwitchRow kVersionSwitch{"--version", SwitchKind::Version, "", "The program's version", nullptr, false, 0, kNoHeading};
+const SwitchRow kListSwitch{.text = "--list",
+                            .kind = SwitchKind::List,
+                            .description = "Every format, language, writer, checksum, switch and command, a line each",
+                            .group = kNoHeading};
 
 namespace {
 
 const SwitchRow* const kAdded[] = {&kInputSwitch, &kVerifySwitch, &kFillSwitch, &kRangeSwitch, &kMergeSwitch,
-    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kPadSwitch, &kPutSwitch, &kSwapSwitch, &kFamilySwitch, &kKeepSwitch, &kDropSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kWordSwitch, &kLongHelpSwitch, &kVersionSwitch};
+    &kOverlapSwitch, &kChecksumSwitch, &kWriteSwitch, &kPadSwitch, &kPutSwitch, &kSwapSwitch, &kFamilySwitch, &kKeepSwitch, &kDropSwitch, &kLiteralSwitch, &kAsmSwitch, &kObjectSwitch, &kStaticSwitch, &kAlignSwitch, &kSectionSwitch, &kTypeSwitch, &kLengthSwitch, &kAddressSwitch, &kWordSwitch, &kLongHelpSwitch, &kVersionSwitch, &kListSwitch};
 
 bool IsBlankOrControl(char c) {
   unsigned char u = static_cast<unsigned char>(c);
@@ -257,6 +328,7 @@ SwitchResult ParseSwitches(const Catalog& catalog, const std::vector<std::string
       case SwitchKind::Close: r.Close = true; break;
       case SwitchKind::LongHelp: r.LongHelp = true; break;
       case SwitchKind::Version: r.Version = true; break;
+      case SwitchKind::List: r.List = true; break;
     }
   }
   return r;

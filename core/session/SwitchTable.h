@@ -21,6 +21,7 @@ enum class SwitchKind {
   Close,     // -close
   LongHelp,  // --help
   Version,   // --version
+  List,      // --list
 };
 
 // A group of the long help: the heading above its rows (none where it
@@ -56,6 +57,9 @@ struct SwitchRow {
   // The commands it applies to where `records` and `declaration` do not
   // say it all (-write:, -out:); null: those two say it.
   bool (*appliesTo)(const CommandRow& command) = nullptr;
+  // The build functions take it as a keyword of its own (-fill: as FILL)
+  // and pass it on as given.
+  bool buildKeyword = false;
 
   std::string HelpLine(const Catalog& catalog) const;
 };
@@ -65,7 +69,7 @@ extern const SwitchRow kInputSwitch, kVerifySwitch, kFillSwitch, kRangeSwitch, k
     kChecksumSwitch, kWriteSwitch, kWordSwitch, kPadSwitch, kPutSwitch, kSwapSwitch, kFamilySwitch, kKeepSwitch, kDropSwitch;
 extern const SwitchRow kLiteralSwitch, kAsmSwitch, kStaticSwitch, kAlignSwitch, kSectionSwitch, kTypeSwitch, kLengthSwitch,
     kAddressSwitch, kObjectSwitch;
-extern const SwitchRow kLongHelpSwitch, kVersionSwitch;
+extern const SwitchRow kLongHelpSwitch, kVersionSwitch, kListSwitch;
 
 // The program's own switches that the table adds after -close, in order.
 std::span<const SwitchRow* const> AddedSwitches();
@@ -86,6 +90,7 @@ struct SwitchResult {
   bool Close = false;
   bool LongHelp = false;
   bool Version = false;
+  bool List = false;
   // Arguments that matched no switch, as typed (each also requests help).
   std::vector<std::string> WrongParameters;
   // No argument but empty ones: the programs then start as without any.

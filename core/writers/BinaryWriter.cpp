@@ -16,4 +16,8 @@ void Write(const RenderInput& in, const std::function<void(std::string_view)>& c
 }  // namespace
 
 TABULATRIX_ROW(ImageWriter, kBinaryWriter, 10);
-const ImageWriter kBinaryWriter{"bin", Preview, Write, true};
+const ImageWriter kBinaryWriter{.name = "bin",
+                                .preview = Preview,
+                                .write = Write,
+                                .appends = true,
+                                .extensions = ".bin"};

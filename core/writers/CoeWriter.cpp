@@ -21,4 +21,7 @@ void Preview(const RenderInput& in, TextLines& out) {
 }  // namespace
 
 TABULATRIX_ROW(ImageWriter, kCoeWriter, 50);
-const ImageWriter kCoeWriter{"coe", Preview, nullptr, false, true, false, ImageWriter::Words::LastWord};
+const ImageWriter kCoeWriter{.name = "coe",
+                             .preview = Preview,
+                             .words = ImageWriter::Words::LastWord,
+                             .extensions = ".coe"};

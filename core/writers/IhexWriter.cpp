@@ -75,4 +75,8 @@ void Preview(const RenderInput& in, TextLines& out) {
 }  // namespace
 
 TABULATRIX_ROW(ImageWriter, kIhexWriter, 20);
-const ImageWriter kIhexWriter{"ihex", Preview, nullptr, false, true, true, ImageWriter::Words::None, true};
+const ImageWriter kIhexWriter{.name = "ihex",
+                              .preview = Preview,
+                              .readsRanges = true,
+                              .sparse = true,
+                              .extensions = ".hex .ihx .ihex"};

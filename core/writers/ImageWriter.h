@@ -30,6 +30,9 @@ struct ImageWriter {
   // Whether it reads only the runs of data, so that an image whose gaps
   // are too large to hold does (ImageFacts::segments).
   bool sparse = false;
+  // The endings of the names its files go by, blank-separated, for a build
+  // function that takes the writer from an output's name; empty: none.
+  std::string_view extensions = {};
 };
 
 extern const ImageWriter kBinaryWriter;  // the bytes as they are, gaps filled

@@ -71,4 +71,9 @@ void Lines(const RenderInput& in, TextLines& out) {
 
 }  // namespace
 
-const ImageWriter kMemoryMapWriter{"map", Lines, nullptr, false, false, true, ImageWriter::Words::Shown, true};
+const ImageWriter kMemoryMapWriter{.name = "map",
+                                   .preview = Lines,
+                                   .stores = false,
+                                   .readsRanges = true,
+                                   .words = ImageWriter::Words::Shown,
+                                   .sparse = true};

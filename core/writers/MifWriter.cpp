@@ -27,4 +27,7 @@ void Preview(const RenderInput& in, TextLines& out) {
 }  // namespace
 
 TABULATRIX_ROW(ImageWriter, kMifWriter, 60);
-const ImageWriter kMifWriter{"mif", Preview, nullptr, false, true, false, ImageWriter::Words::LastWord};
+const ImageWriter kMifWriter{.name = "mif",
+                             .preview = Preview,
+                             .words = ImageWriter::Words::LastWord,
+                             .extensions = ".mif"};

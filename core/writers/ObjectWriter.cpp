@@ -48,4 +48,6 @@ void Write(const RenderInput& in, const std::function<void(std::string_view)>& c
 
 }  // namespace
 
-const ImageWriter kObjectWriter{"object", Preview, Write, false};
+const ImageWriter kObjectWriter{.name = "object",
+                                .preview = Preview,
+                                .write = Write};

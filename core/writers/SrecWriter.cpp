@@ -82,4 +82,8 @@ void Preview(const RenderInput& in, TextLines& out) {
 }  // namespace
 
 TABULATRIX_ROW(ImageWriter, kSrecWriter, 30);
-const ImageWriter kSrecWriter{"srec", Preview, nullptr, false, true, true, ImageWriter::Words::None, true};
+const ImageWriter kSrecWriter{.name = "srec",
+                              .preview = Preview,
+                              .readsRanges = true,
+                              .sparse = true,
+                              .extensions = ".s19 .s28 .s37 .srec .mot .sx .mhx"};

@@ -32,4 +32,7 @@ void Preview(const RenderInput& in, TextLines& out) {
 }  // namespace
 
 TABULATRIX_ROW(ImageWriter, kTitxtWriter, 70);
-const ImageWriter kTitxtWriter{"titxt", Preview, nullptr, false, true, true, ImageWriter::Words::None, true};
+const ImageWriter kTitxtWriter{.name = "titxt",
+                               .preview = Preview,
+                               .readsRanges = true,
+                               .sparse = true};

@@ -116,4 +116,9 @@ void Write(const RenderInput& in, const std::function<void(std::string_view)>& c
 }  // namespace
 
 TABULATRIX_ROW(ImageWriter, kUf2Writer, 80);
-const ImageWriter kUf2Writer{"uf2", Preview, Write, false, true, true, ImageWriter::Words::None, true};
+const ImageWriter kUf2Writer{.name = "uf2",
+                             .preview = Preview,
+                             .write = Write,
+                             .readsRanges = true,
+                             .sparse = true,
+                             .extensions = ".uf2"};

@@ -27,4 +27,8 @@ void Preview(const RenderInput& in, TextLines& out) {
 }  // namespace
 
 TABULATRIX_ROW(ImageWriter, kVmemWriter, 40);
-const ImageWriter kVmemWriter{"vmem", Preview, nullptr, false, true, true, ImageWriter::Words::Runs};
+const ImageWriter kVmemWriter{.name = "vmem",
+                              .preview = Preview,
+                              .readsRanges = true,
+                              .words = ImageWriter::Words::Runs,
+                              .extensions = ".vmem"};

@@ -36,32 +36,65 @@
 # <name>_PASCAL_FILE). The file is made again when the input, the program or
 # the options change, and not otherwise.
 #
-# The options that become the program's switches, one row each:
+# The names the program takes, from its catalogue as it was built: the
+# input formats (_TABULATRIX_INPUTS) and writers with the endings of their
+# files' names ("name:.ext"), the languages, the C forms, the checksums,
+# and the options that become the program's switches, one row each:
 # KEYWORD:kind:for, kind flag (the switch alone) or value (-keyword:VALUE),
-# for C (C only), records (record files only) or all. The parsing, the
-# checks and the command line are made from these rows.
-set(_TABULATRIX_SWITCH_OPTIONS
-  STATIC:flag:C VERIFY:flag:records
-  ALIGN:value:C SECTION:value:C TYPE:value:all FILL:value:records RANGE:value:records CRC:value:records
-  WORD:value:all PAD:value:records SWAP:value:records FAMILY:value:records KEEP:value:records DROP:value:records)
+# for C (C only), arrays (both languages), records (record files only) or
+# all. The parsing, the checks and the command line are made from these.
+include("${CMAKE_CURRENT_LIST_DIR}/TabulatrixLists.cmake")
+
+# "a, b or c" of the items.
+function(_tabulatrix_or out)
+  set(text "")
+  list(LENGTH ARGN n)
+  set(i 0)
+  foreach(item IN LISTS ARGN)
+    math(EXPR i "${i} + 1")
+    if(i EQUAL 1)
+      set(text "${item}")
+    elseif(i EQUAL n)
+      string(APPEND text " or ${item}")
+    else()
+      string(APPEND text ", ${item}")
+    endif()
+  endforeach()
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The name of the row whose endings ("name:.ext" items) hold the file's
+# ending, in any case; <default> for none.
+function(_tabulatrix_by_ending out file default)
+  get_filename_component(ext "${file}" LAST_EXT)
+  string(TOLOWER "${ext}" ext)
+  set(found "${default}")
+  foreach(pair IN LISTS ARGN)
+    string(FIND "${pair}" ":" colon)
+    math(EXPR from "${colon} + 1")
+    string(SUBSTRING "${pair}" ${from} -1 ending)
+    if(ext STREQUAL ending AND NOT ext STREQUAL "")
+      string(SUBSTRING "${pair}" 0 ${colon} found)
+      break()
+    endif()
+  endforeach()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# FORMAT as -input: takes it: where the input lies (@ADDRESS, @-ADDRESS
+# moves a record file down), in the program's number forms.
+function(_tabulatrix_check_format caller format given)
+  string(REGEX REPLACE "@.*" "" name "${format}")
+  if(NOT name IN_LIST _TABULATRIX_INPUTS OR NOT format MATCHES "^[a-z0-9]+(@-?(0x|x|\\$)?[0-9a-f]+)?$")
+    _tabulatrix_or(names ${_TABULATRIX_INPUTS})
+    message(FATAL_ERROR "${caller}: FORMAT takes ${names}, each with @ADDRESS or not, not ${given}")
+  endif()
+endfunction()
 
 # The format of an input whose call names none, from its name.
 function(_tabulatrix_format_of out file)
-  get_filename_component(ext "${file}" LAST_EXT)
-  string(TOLOWER "${ext}" ext)
-  if(ext MATCHES "^\\.(hex|ihx|ihex)$")
-    set(${out} ihex PARENT_SCOPE)
-  elseif(ext MATCHES "^\\.(s19|s28|s37|srec|mot|sx)$")
-    set(${out} srec PARENT_SCOPE)
-  elseif(ext STREQUAL ".mhx")
-    set(${out} mhx PARENT_SCOPE)
-  elseif(ext MATCHES "^\\.(elf|axf|out)$")
-    set(${out} elf PARENT_SCOPE)
-  elseif(ext STREQUAL ".uf2")
-    set(${out} uf2 PARENT_SCOPE)
-  else()
-    set(${out} bin PARENT_SCOPE)
-  endif()
+  _tabulatrix_by_ending(format "${file}" bin ${_TABULATRIX_INPUT_ENDINGS})
+  set(${out} "${format}" PARENT_SCOPE)
 endfunction()
 
 # -merge: switches of MERGE's values (<format>[@<address>],<file>), the
@@ -80,8 +113,9 @@ function(_tabulatrix_merges args_out files_out caller)
     string(SUBSTRING "${merge}" ${from} -1 file)
     string(REGEX REPLACE "@.*" "" format "${place}")
     string(TOLOWER "${format}" format)
-    if(NOT format MATCHES "^(bin|mhx|srec|ihex|elf|uf2|titxt)$")
-      message(FATAL_ERROR "${caller}: MERGE's format is bin, mhx, srec, ihex, elf, uf2 or titxt, not ${format}")
+    if(NOT format IN_LIST _TABULATRIX_INPUTS)
+      _tabulatrix_or(names ${_TABULATRIX_INPUTS})
+      message(FATAL_ERROR "${caller}: MERGE's format is ${names}, not ${format}")
     endif()
     get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
     list(APPEND args "-merge:${place},${file}")
@@ -126,8 +160,25 @@ function(_tabulatrix_command out options_file comment args)
 endfunction()
 
 function(tabulatrix_add_image name)
-  cmake_parse_arguments(PARSE_ARGV 1 TI "VERIFY" "OUTPUT;INPUT;FORMAT;CRC;WRITE;FILL;RANGE;OVERLAP;WORD;PAD;SWAP;FAMILY;KEEP;DROP"
-                        "MERGE;PUT")
+  # The switch options of the record commands, and its own.
+  set(flags "")
+  set(values OUTPUT INPUT FORMAT WRITE OVERLAP)
+  set(passed WRITE OVERLAP)
+  foreach(row ${_TABULATRIX_SWITCH_OPTIONS})
+    string(REPLACE ":" ";" row "${row}")
+    list(GET row 0 keyword)
+    list(GET row 1 kind)
+    list(GET row 2 for)
+    if(for MATCHES "^(records|all)$")
+      if(kind STREQUAL "flag")
+        list(APPEND flags ${keyword})
+      else()
+        list(APPEND values ${keyword})
+        list(APPEND passed ${keyword})
+      endif()
+    endif()
+  endforeach()
+  cmake_parse_arguments(PARSE_ARGV 1 TI "${flags}" "${values}" "MERGE;PUT")
   set(caller "tabulatrix_add_image(${name})")
   if(TI_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${caller}: unknown arguments ${TI_UNPARSED_ARGUMENTS}")
@@ -150,30 +201,16 @@ function(tabulatrix_add_image name)
     _tabulatrix_format_of(TI_FORMAT "${TI_INPUT}")
   endif()
   string(TOLOWER "${TI_FORMAT}" format)
-  # As -input: takes it: where the input lies (@ADDRESS, @-ADDRESS moves a
-  # record file down), in the program's number forms.
-  if(NOT format MATCHES "^(bin|mhx|srec|ihex|elf|uf2|titxt)(@-?(0x|x|\\$)?[0-9a-f]+)?$")
-    message(FATAL_ERROR "${caller}: FORMAT takes bin, mhx, srec, ihex, elf, uf2 or titxt, each with @ADDRESS or not, "
-                        "not ${TI_FORMAT}")
-  endif()
-  # Without WRITE, the output's name says it, as the input's says FORMAT.
+  _tabulatrix_check_format("${caller}" "${format}" "${TI_FORMAT}")
+  # Without WRITE, the output's name says it as the input's says FORMAT: a
+  # name no writer goes by, an ELF file's too, gives the bytes.
   if(NOT TI_WRITE)
-    _tabulatrix_format_of(TI_WRITE "${TI_OUTPUT}")
-    if(TI_WRITE STREQUAL "mhx")
-      set(TI_WRITE srec)
-    elseif(TI_WRITE STREQUAL "elf")
-      set(TI_WRITE bin)
-    endif()
-    # The memory files, which no input is.
-    get_filename_component(ext "${TI_OUTPUT}" LAST_EXT)
-    string(TOLOWER "${ext}" ext)
-    if(ext MATCHES "^\\.(vmem|coe|mif)$")
-      string(SUBSTRING "${ext}" 1 -1 TI_WRITE)
-    endif()
+    _tabulatrix_by_ending(TI_WRITE "${TI_OUTPUT}" bin ${_TABULATRIX_WRITER_ENDINGS})
   endif()
   string(TOLOWER "${TI_WRITE}" TI_WRITE)
-  if(NOT TI_WRITE MATCHES "^(bin|ihex|srec|vmem|coe|mif|uf2|titxt)$")
-    message(FATAL_ERROR "${caller}: WRITE takes bin, ihex, srec, vmem, coe, mif, uf2 or titxt, not ${TI_WRITE}")
+  if(NOT TI_WRITE IN_LIST _TABULATRIX_WRITERS)
+    _tabulatrix_or(names ${_TABULATRIX_WRITERS})
+    message(FATAL_ERROR "${caller}: WRITE takes ${names}, not ${TI_WRITE}")
   endif()
   if(TI_WRITE STREQUAL "uf2" AND NOT DEFINED TI_FAMILY)
     message(FATAL_ERROR "${caller}: WRITE uf2 needs FAMILY (rp2040, samd51, nrf52840, ... or 0xID)")
@@ -191,7 +228,7 @@ function(tabulatrix_add_image name)
   get_filename_component(out "${TI_OUTPUT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   _tabulatrix_merges(merge_args merge_files "${caller}" ${TI_MERGE})
   set(args -mhx2bin "-file:${input}" "-input:${format}" "-out:${out}" -overwrite ${merge_args})
-  foreach(keyword CRC WRITE FILL RANGE OVERLAP WORD PAD SWAP FAMILY KEEP DROP)
+  foreach(keyword ${passed})
     string(TOLOWER "${keyword}" switch)
     if(DEFINED TI_${keyword})
       list(APPEND args "-${switch}:${TI_${keyword}}")
@@ -200,9 +237,12 @@ function(tabulatrix_add_image name)
   foreach(put IN LISTS TI_PUT)
     list(APPEND args "-put:${put}")
   endforeach()
-  if(TI_VERIFY)
-    list(APPEND args -verify)
-  endif()
+  foreach(keyword ${flags})
+    string(TOLOWER "${keyword}" switch)
+    if(TI_${keyword})
+      list(APPEND args "-${switch}")
+    endif()
+  endforeach()
   _tabulatrix_command("${out}" "${CMAKE_CURRENT_BINARY_DIR}/tabulatrix/images/${name}.options"
                       "Making the image ${TI_OUTPUT}" "${args}" "${input}" ${merge_files})
   add_custom_target(${name} ALL DEPENDS "${out}")
@@ -451,18 +491,15 @@ function(_tabulatrix_add_array target)
   endforeach()
   set_property(GLOBAL PROPERTY "_TABULATRIX_ARRAY_${target}/${lower_name}" "${TA_NAME}")
   string(TOLOWER "${TA_FORMAT}" format)
-  # As -input: takes it: where the input lies (@ADDRESS, @-ADDRESS moves a
-  # record file down), in the program's number forms.
-  if(NOT format MATCHES "^(bin|mhx|srec|ihex|elf|uf2|titxt)(@-?(0x|x|\\$)?[0-9a-f]+)?$")
-    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORMAT takes bin, mhx, srec, ihex, elf, uf2 or titxt, each "
-                        "with @ADDRESS or not, not ${TA_FORMAT}")
-  endif()
-  if(NOT language MATCHES "^(C|PASCAL)$")
-    message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes C or PASCAL, not ${TA_LANGUAGE}")
+  _tabulatrix_check_format("tabulatrix_add_array(${target})" "${format}" "${TA_FORMAT}")
+  if(NOT language IN_LIST _TABULATRIX_LANGUAGES)
+    _tabulatrix_or(names ${_TABULATRIX_LANGUAGES})
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): LANGUAGE takes ${names}, not ${TA_LANGUAGE}")
   endif()
   set(form "${TA__FORM}")
-  if(language STREQUAL "C" AND NOT form MATCHES "^(object|asm|literal|braces)$")
-    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM takes object, asm, literal or braces, not ${TA_FORM}")
+  if(language STREQUAL "C" AND NOT form IN_LIST _TABULATRIX_FORMS)
+    _tabulatrix_or(names ${_TABULATRIX_FORMS})
+    message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM takes ${names}, not ${TA_FORM}")
   endif()
   if(language STREQUAL "PASCAL" AND (DEFINED TA_FORM OR TA_LITERAL))
     message(FATAL_ERROR "tabulatrix_add_array(${target}): FORM and LITERAL are for C, not for Pascal")

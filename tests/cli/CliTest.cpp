@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "session/Help.h"
 #include "session/SwitchTable.h"
 #include "TestSupport.h"
@@ -57,6 +60,39 @@ TEST_F(Cli, LongHelpAndVersion) {
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, ConsoleText(VersionLine("tabulatrix-cli") + "\n"));
   EXPECT_TRUE(version.out.starts_with("tabulatrix-cli 1.")) << version.out;
+}
+
+// --list: a line for each row, KIND, NAME and EXTENSIONS between tabs,
+// every switch of the help among them, before any command runs.
+TEST_F(Cli, ListGivesEveryRow) {
+  CliRun list = RunCli(dir, {"--list", "-file:a.bin", "-bin2c", "-out:a.c"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_EQ(list.err, "");
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("a.c")));
+  std::vector<std::string> lines;
+  std::string text = list.out;
+  for (std::size_t at; (at = text.find('\n')) != std::string::npos; text.erase(0, at + 1)) {
+    std::string line = text.substr(0, at);
+    if (line.ends_with('\r')) line.pop_back();
+    lines.push_back(line);
+  }
+  EXPECT_EQ(text, "");
+  const std::set<std::string> kinds{"input", "write", "language", "form", "checksum", "switch", "command"};
+  for (const std::string& line : lines) {
+    const std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    EXPECT_EQ(kinds.count(line.substr(0, tab)), 1u) << line;
+    EXPECT_NE(line.find('\t', tab + 1), std::string::npos) << line;
+  }
+  for (const char* row : {"input\tmhx\t.mhx", "input\tihex\t.hex .ihx .ihex", "input\tbin\t.bin", "write\tuf2\t.uf2",
+                          "write\ttitxt\t", "language\tpascal\t.inc .pas", "form\tasm\t.s", "checksum\tcrc16-modbus\t",
+                          "switch\t-h\t", "switch\t-close\t", "switch\t--list\t", "command\t-bin2pas\t",
+                          "command\t-info\t"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), row), lines.end()) << row;
+  for (const SwitchRow& row : Catalog::Standard().Switches()) {
+    const std::string kind = row.kind == SwitchKind::Command ? "command\t" : "switch\t";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), kind + std::string(row.text) + "\t"), lines.end()) << row.text;
+  }
 }
 
 TEST_F(Cli, RecordSwitchesWithABinCommandStoreNothing) {

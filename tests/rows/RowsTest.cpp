@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "base/Errors.h"
 #include "platform/System.h"
+#include "session/BuildLists.h"
 #include "session/Help.h"
 #include "session/Catalog.h"
 
@@ -98,6 +99,20 @@ TEST_F(RowsTest, TheNewWriterAndChecksumRunThroughTheSession) {
   EXPECT_NE(back.out.find(Text({"data\t0x00008010\t0x00008011\t2"})), std::string::npos) << back.out;
   const Outcome map = Session({"-file:" + In(), "-input:ztxt", "-info", "-crc:ZXOR8"});
   EXPECT_NE(map.out.find(Text({"zxor8\t0x4C"}).substr(0, 11)), std::string::npos) << map.out;
+}
+
+// --list and the CMake functions' lists carry the new rows.
+TEST_F(RowsTest, TheListsNameTheNewRows) {
+  const Outcome list = Session({"--list"});
+  EXPECT_EQ(list.status, 0);
+  for (const char* row : {"input\tztxt\t", "write\tztxt\t", "language\thexlines\t", "checksum\tzxor8\t",
+                          "switch\t-zlower\t", "command\t-zhex\t"})
+    EXPECT_NE(list.out.find(Text({row})), std::string::npos) << row;
+  const std::string lists = BuildFunctionLists(TestCatalog());
+  for (const char* names : {"set(_TABULATRIX_INPUTS \"bin;mhx;srec;ihex;elf;uf2;titxt;ztxt\")",
+                            "set(_TABULATRIX_WRITERS \"bin;ihex;srec;vmem;coe;mif;titxt;uf2;ztxt\")",
+                            "set(_TABULATRIX_LANGUAGES \"C;HEXLINES;PASCAL\")", ";neg32;zxor8\")"})
+    EXPECT_NE(lists.find(names), std::string::npos) << names << "\n" << lists;
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ TEST(Help, TheTextsWordForWord) {
                                 "-word:bits     => Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif",
                                 "--help         => This help menu with the added switches",
                                 "--version      => The program's version",
+                                "--list         => Every format, language, writer, checksum, switch and command, a line each",
                             });
   EXPECT_EQ(LongHelpLines(Catalog::Standard()), added);
 }
