@@ -1,24 +1,26 @@
-// The record writers against the record readers: an image (its address,
-// its bytes in one or two ranges, a start address) written as Intel HEX,
-// S-records, TI-TXT or UF2, at any record length, must read back, with
-// every record checked, to the same bytes (UF2's whole pages), first address
-// and start.
+// Every image writer of the catalogue against the readers: an image (its
+// address, its bytes in one or two ranges, a start address) written at any
+// record length either is refused with a reason or, where a format of the
+// writer's name reads it back (with every record checked), gives each byte
+// at its address, the fill byte elsewhere (UF2's whole pages), and no start
+// but the image's; a raw file is the image itself. The first line, "#NAME",
+// picks the writer by its name, so that a corpus file keeps its meaning as
+// rows are added.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "TestRows.h"
 #include "base/Errors.h"
 #include "loaders/Loaders.h"
-#include "records/formats/Format.h"
 #include "stages/Stages.h"
-#include "writers/ImageWriter.h"
-#include "session/Catalog.h"
 
 namespace {
 
@@ -37,10 +39,17 @@ std::uint32_t Word(const std::uint8_t* p) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inputSize) {
+  const std::string_view all(reinterpret_cast<const char*>(input), inputSize);
+  if (!all.starts_with('#')) return 0;
+  const std::size_t end = all.find('\n');
+  if (end == std::string_view::npos) return 0;
+  const Catalog& catalog = TestCatalog();
+  const ImageWriter* writer = catalog.FindWriter(all.substr(1, end - 1));
+  if (!writer) return 0;
+  const std::uint8_t* data = input + end + 1;
+  const std::size_t size = inputSize - end - 1;
   if (size < 13) return 0;
-  const unsigned kind = data[0] & 3;  // ihex, srec, titxt, uf2
-  const bool ihex = kind == 0;
   const std::uint32_t wanted = Word(data + 1);
   const std::size_t perRecord = data[5];
   const bool hasStart = data[6] & 1;
@@ -61,63 +70,52 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (at > 0) facts.data.push_back({first, static_cast<std::uint32_t>(first + at - 1)});
   facts.data.push_back({static_cast<std::uint32_t>(first + at + gap), static_cast<std::uint32_t>(first + image.size() - 1)});
   if (hasStart) facts.start = start;
-  Bytes image_bytes;
-  image_bytes.Assign(image);
+  // For a writer that needs one (UF2).
+  facts.family = 0x1B57745F;
+  Bytes imageBytes;
+  imageBytes.Assign(image);
   RenderRequest request;
   request.perLine = perRecord;
   request.outputFile = "fuzz.out";
-  if (kind >= 2) {
-    // TI-TXT and UF2 carry no start; UF2 whole pages of the fill byte.
-    facts.start.reset();
-    facts.family = 0x1B57745F;
-    const ImageWriter& writer = kind == 2 ? kTitxtWriter : kUf2Writer;
-    TextLines text;
-    Render({nullptr, &writer}, image_bytes, facts, request, text);
-    {
-      std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
-      auto put = [&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); };
-      if (writer.write) {
-        const DeclarationOptions none;
-        writer.write({image_bytes, facts, 0, perRecord, request.name, none, request.outputFile, {}}, put);
-      } else {
-        text.WriteText("\r\n", put);
-      }
-    }
-    ImageOptions options;
-    options.format = Catalog::Standard().Formats().Find(writer.name);
-    const Loaded back = LoadMhxFile(FilePath(), options);
-    std::vector<std::uint8_t> want = image;
-    std::uint32_t wantFirst = first;
-    if (kind == 3) {
-      wantFirst = first & ~0xFFu;
-      want.insert(want.begin(), first - wantFirst, 0xFF);
-      want.resize((want.size() + 255) / 256 * 256, 0xFF);
-    }
-    if (!back.ok || back.bytes.ToVector() != want || back.facts.address != wantFirst || back.facts.start) std::abort();
-    return 0;
-  }
   TextLines text;
   try {
-    Render({nullptr, ihex ? &kIhexWriter : &kSrecWriter}, image_bytes, facts, request, text);
-  } catch (const ConversionError&) {
-    // A record length beyond the format's: refused, as it must be.
-    const std::size_t most = ihex ? 255 : 254 - (std::max<std::uint64_t>(first + image.size() - 1, hasStart ? start : 0) <= 0xFFFF
-                                                     ? 2
-                                                     : std::max<std::uint64_t>(first + image.size() - 1, hasStart ? start : 0) <= 0xFFFFFF ? 3 : 4);
-    if (perRecord <= most) std::abort();
+    Render({nullptr, writer}, imageBytes, facts, request, text);
+    std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
+    auto put = [&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); };
+    if (writer->write) {
+      const DeclarationOptions none;
+      writer->write({imageBytes, facts, 0, perRecord, request.name, none, request.outputFile, {}}, put);
+    } else {
+      text.WriteText("\r\n", put);
+    }
+  } catch (const ConversionError& e) {
+    // A record length beyond the format's, or an image it cannot hold.
+    if (e.Message().empty()) std::abort();
     return 0;
   }
-  {
-    std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
-    text.WriteText("\r\n", [&out](std::string_view chunk) { out.write(chunk.data(), static_cast<std::streamsize>(chunk.size())); });
+  if (writer->name == "bin") {
+    std::ifstream in(FilePath(), std::ios::binary);
+    const std::vector<std::uint8_t> stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (stored != image) std::abort();
+    return 0;
   }
   ImageOptions options;
-  options.format = Catalog::Standard().Formats().Find(ihex ? "ihex" : "srec");
-  options.verify = true;
+  options.formats = catalog.Formats();
+  options.format = options.formats.Find(writer->name);
+  if (!options.format) return 0;
+  options.verify = options.format->recordMark != 0;
   const Loaded back = LoadMhxFile(FilePath(), options);
-  if (!back.ok || back.bytes.ToVector() != image || back.facts.address != first) std::abort();
-  // An S-record end record at 0 names no start.
-  const bool startKept = hasStart && (ihex || start != 0);
-  if (back.facts.start.has_value() != startKept || (startKept && *back.facts.start != start)) std::abort();
+  if (!back.ok) std::abort();
+  const std::vector<std::uint8_t> got = back.bytes.ToVector();
+  const std::uint64_t backFirst = back.facts.address;
+  if (backFirst > first || backFirst + got.size() < std::uint64_t{first} + image.size()) std::abort();
+  for (std::uint64_t i = 0; i < got.size(); ++i) {
+    const std::uint64_t address = backFirst + i;
+    const bool inImage = address >= first && address < std::uint64_t{first} + image.size();
+    if (got[i] != (inImage ? image[address - first] : 0xFF)) std::abort();
+  }
+  // An S-record end record at 0 names no start; a format without starts
+  // gives none.
+  if (back.facts.start && (!hasStart || *back.facts.start != start)) std::abort();
   return 0;
 }

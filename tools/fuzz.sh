@@ -8,11 +8,11 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 cmake --preset fuzz -DTABULATRIX_WERROR=ON >/dev/null
 cmake --build build-fuzz --target fuzz_IntParse fuzz_MhxLoader fuzz_Generators fuzz_Switches fuzz_SrecReader \
-  fuzz_IhexReader fuzz_RecordWriters fuzz_Objects fuzz_Words fuzz_BinaryFormats switch_dictionary
+  fuzz_IhexReader fuzz_RecordWriters fuzz_Objects fuzz_Words fuzz_Formats switch_dictionary
 build-fuzz/fuzz/switch_dictionary > build-fuzz/switches.dict
 status=0
 for pair in IntParse:intparse MhxLoader:mhx Generators:generators Switches:switches SrecReader:srec \
-  IhexReader:ihex RecordWriters:writers Objects:objects Words:words BinaryFormats:binary; do
+  IhexReader:ihex RecordWriters:writers Objects:objects Words:words Formats:formats; do
   target=${pair%%:*}
   seeds=fuzz/corpus/${pair#*:}
   work=$(mktemp -d)
