@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Console.h"
+#include "Tables.h"
 #include "TestRows.h"
 #include "TestSupport.h"
 #include "base/Errors.h"
@@ -113,6 +114,16 @@ TEST_F(RowsTest, TheListsNameTheNewRows) {
                             "set(_TABULATRIX_WRITERS \"bin;ihex;srec;vmem;coe;mif;titxt;uf2;ztxt\")",
                             "set(_TABULATRIX_LANGUAGES \"C;HEXLINES;PASCAL\")", ";neg32;zxor8\")"})
     EXPECT_NE(lists.find(names), std::string::npos) << names << "\n" << lists;
+}
+
+// The check of the help and the manual meets the new rows, which the
+// manual does not describe.
+TEST_F(RowsTest, TheTablesCheckMeetsTheNewRows) {
+  const std::vector<std::string> problems = tables::Problems(TestCatalog(), TABULATRIX_MAN_PAGE);
+  EXPECT_EQ(problems, (std::vector<std::string>{"the manual's -input: leaves out ztxt", "the manual's -write: leaves out ztxt",
+                                                "the manual's -crc: leaves out zxor8",
+                                                "the manual's table has no column for -zhex",
+                                                "the manual's table has no row for -zlower"}));
 }
 
 }  // namespace
