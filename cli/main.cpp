@@ -10,18 +10,11 @@
 int main(int argc, char** argv) {
   sys::PrepareProcess();
   PrepareStopRequests();
-  const Catalog* catalog = nullptr;
-  try {
-    catalog = &Catalog::Standard();
-  } catch (const CatalogError& e) {
-    // Rows that cannot stand together are the build's fault: nothing runs.
-    sys::WriteStandard(2, std::string("tabulatrix-cli: ") + e.what() + std::string(sys::kConsoleLineBreak));
-    return 1;
-  }
-  Console console(*catalog, [](int stream, std::string_view text) { sys::WriteStandard(stream, text); });
+  const Catalog& catalog = Catalog::Standard();
+  Console console(catalog, [](int stream, std::string_view text) { sys::WriteStandard(stream, text); });
   try {
     State state;
-    return RunSession(*catalog, sys::ProgramArguments(argc, argv), state, console);
+    return RunSession(catalog, sys::ProgramArguments(argc, argv), state, console);
   } catch (const std::exception& e) {
     try {
       console.Failed(e);

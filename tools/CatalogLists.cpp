@@ -11,6 +11,13 @@ int main(int argc, char** argv) {
     std::cerr << "usage: tabulatrix_lists FILE\n";
     return 2;
   }
+  // The program's rows are checked here, as it is built.
+  try {
+    Catalog::Standard().Check();
+  } catch (const CatalogError& e) {
+    std::cerr << "tabulatrix_lists: " << e.what() << "\n";
+    return 1;
+  }
   std::ofstream out(argv[1], std::ios::binary);
   out << BuildFunctionLists(Catalog::Standard());
   out.close();

@@ -1,5 +1,7 @@
 #include "session/Catalog.h"
 
+#include <algorithm>
+
 #include "base/Text.h"
 #include "loaders/Loaders.h"
 
@@ -14,32 +16,43 @@ CatalogRows& CatalogRows::Add(const CatalogRows& more) {
 }
 
 const Catalog& Catalog::Standard() {
-  static const Catalog catalog([] {
-    CatalogRows rows;
-    StandardRows(rows);
-    return rows;
-  }());
+  static const Catalog catalog(
+      [] {
+        CatalogRows rows;
+        rows.formats.reserve(16);
+        rows.writers.reserve(16);
+        rows.checksums.reserve(16);
+        StandardRows(rows);
+        return rows;
+      }(),
+      Checked::No);
   return catalog;
 }
 
-Catalog::Catalog(CatalogRows rows) : rows_(std::move(rows)) {
+Catalog::Catalog(CatalogRows rows) : Catalog(std::move(rows), Checked::Yes) {}
+
+Catalog::Catalog(CatalogRows rows, Checked checked) : rows_(std::move(rows)) {
   // -bin2X and -mhx2X of each language, in its order.
+  constexpr const Source* kSources[] = {&kBinarySource, &kRecordSource};
+  texts_.reserve(2 * std::size(kSources) * rows_.languages.size());
+  made_.reserve(std::size(kSources) * rows_.languages.size());
   for (const Language* language : rows_.languages) {
     if (language->command.empty()) continue;
-    for (const Source* source : {&kBinarySource, &kRecordSource}) {
+    for (const Source* source : kSources) {
       const std::string& text = texts_.emplace_back(std::string(1, '-').append(source->name).append("2").append(language->command));
       const std::string& words = texts_.emplace_back(std::string("Start ")
                                                          .append(source->name)
                                                          .append("-to-")
                                                          .append(language->commandWords)
                                                          .append(" conversion"));
-      made_.push_back(std::make_unique<const CommandRow>(CommandRow{text, words, source, {language, nullptr}}));
-      commands_.push_back(made_.back().get());
+      made_.push_back(CommandRow{text, words, source, {language, nullptr}});
     }
   }
+  commands_.reserve(made_.size() + rows_.commands.size());
+  for (const CommandRow& row : made_) commands_.push_back(&row);
   commands_.insert(commands_.end(), rows_.commands.begin(), rows_.commands.end());
   switches_ = MakeSwitchTable(commands_, rows_.switches);
-  Check();
+  if (checked == Checked::Yes) Check();
 }
 
 Catalog Catalog::With(const CatalogRows& more) const {
@@ -51,15 +64,19 @@ Catalog Catalog::With(const CatalogRows& more) const {
 void Catalog::Check() const {
   // An argument takes the first row its text begins with: a row that
   // begins with another's text could never be given, and one that begins
-  // with -h would be the help.
+  // with -h would be the help. In sorted order a text that begins another
+  // begins the one after it.
+  std::vector<std::string_view> texts;
   for (const SwitchRow& row : switches_) {
     if (row.kind != SwitchKind::Help && row.text.starts_with("-h"))
       throw CatalogError("the switch " + std::string(row.text) + " begins with -h, which is the help");
-    for (const SwitchRow& other : switches_)
-      if (&other != &row && row.text.starts_with(other.text))
-        throw CatalogError("the switch " + std::string(row.text) + " begins with " + std::string(other.text) +
-                           ", which takes it; it needs another name");
+    texts.push_back(row.text);
   }
+  std::sort(texts.begin(), texts.end());
+  for (std::size_t i = 1; i < texts.size(); ++i)
+    if (texts[i].starts_with(texts[i - 1]))
+      throw CatalogError("the switch " + std::string(texts[i]) + " begins with " + std::string(texts[i - 1]) +
+                         ", which takes it; it needs another name");
   auto unique = [](auto rows, auto name, const char* kind) {
     for (std::size_t i = 0; i < rows.size(); ++i)
       for (std::size_t k = 0; k < i; ++k)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <deque>
-#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -51,7 +49,9 @@ class CatalogError : public std::logic_error {
 // sessions and the window take one; a test makes its own with rows added.
 class Catalog {
  public:
-  // The program's own rows.
+  // The program's own rows. They are checked when the program is built
+  // (the CMake functions' lists are made of this catalogue) and by the
+  // tests, not again at each start.
   static const Catalog& Standard();
   // Throws CatalogError for rows that cannot stand together.
   explicit Catalog(CatalogRows rows);
@@ -83,14 +83,18 @@ class Catalog {
   const CommandRow* FindCommand(std::string_view switchText) const;
   // The rows it was made of.
   const CatalogRows& Rows() const { return rows_; }
-
- private:
+  // Throws CatalogError for rows that cannot stand together.
   void Check() const;
 
+ private:
+  enum class Checked { No, Yes };
+  Catalog(CatalogRows rows, Checked checked);
+
   CatalogRows rows_;
-  // The languages' commands, and the texts they are made of.
-  std::deque<std::string> texts_;
-  std::vector<std::unique_ptr<const CommandRow>> made_;
+  // The languages' commands, and the texts they are made of; each held
+  // where it was made (the room is reserved first).
+  std::vector<std::string> texts_;
+  std::vector<CommandRow> made_;
   std::vector<const CommandRow*> commands_;
   std::vector<SwitchRow> switches_;
 };

@@ -28,6 +28,7 @@ std::string Refusal(const CatalogRows& rows) {
 // and the rows of their own, in the help's order.
 TEST(Catalog, StandardRowsAndCommands) {
   const Catalog& catalog = Catalog::Standard();
+  EXPECT_NO_THROW(catalog.Check());
   std::vector<std::string_view> commands;
   for (const CommandRow* c : catalog.Commands()) commands.push_back(c->switchText);
   EXPECT_EQ(commands, (std::vector<std::string_view>{"-bin2pas", "-mhx2pas", "-bin2c", "-mhx2c", "-mhx2bin", "-info"}));
