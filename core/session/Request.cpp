@@ -11,8 +11,10 @@
 #include "loaders/InputFile.h"
 #include "platform/System.h"
 #include "records/formats/Format.h"
+#include "records/formats/FormatRows.h"
 #include "session/Catalog.h"
 #include "session/SwitchTable.h"
+#include "writers/ImageWriter.h"
 
 namespace {
 
@@ -398,3 +400,90 @@ WordShape ParseWords(const SwitchTexts& switches) {
 }
 
 std::size_t CountOf(int value) { return value > 0 ? static_cast<std::size_t>(value) : 0; }
+
+namespace {
+
+// -family:, -keep: and -drop: say how a UF2 or ELF input is read or a UF2
+// file written: where the command has none, they would do nothing.
+void CheckFileKindSwitches(const LoadRequest& load, const Target& target, const std::optional<uf2::FamilyRequest>& family,
+                           const SwitchTexts& switches) {
+  auto reads = [&load](const FormatRow& row) {
+    for (const NamedInput& input : load.inputs)
+      if (input.format == &row) return true;
+    return false;
+  };
+  const bool uf2Out = target.writer == &kUf2Writer;
+  if (uf2Out && !family)
+    throw ConversionError(std::string(switches::kWrite) + "uf2 needs " + std::string(switches::kFamily) + "NAME or " +
+                          std::string(switches::kFamily) + "0xID: " + uf2::FamilyNames());
+  if (family && !uf2Out && target.writer != &kMemoryMapWriter && !reads(kUf2Format))
+    throw ConversionError(std::string(switches::kFamily) + " applies to " + std::string(switches::kWrite) +
+                          "uf2, to -info and to UF2 inputs");
+  for (const std::string_view text : {switches::kKeep, switches::kDrop})
+    if (switches.Get(text) && !reads(kElfFormat)) throw ConversionError(std::string(text) + " applies to ELF inputs only");
+}
+
+}  // namespace
+
+Request ParseRequest(const Catalog& catalog, const CommandRow& command, const State& state) {
+  const SwitchTexts& switches = state.Switches;
+  Request request;
+  request.target = command.target;
+  try {
+    if (command.source->readsRecords) {
+      const ImageOptions records = ParseRecordOptions(catalog, switches);
+      request.load = ParseLoadRequest(catalog, state.Settings.InputFile, switches, records);
+      if (command.WritesImage()) request.target.writer = ParseWriter(catalog, switches, request.target.writer);
+      request.checksum = ParseChecksum(catalog, switches);
+      request.steps = ParseImageSteps(switches);
+      request.family = ParseFamily(switches);
+      CheckFileKindSwitches(request.load, request.target, request.family, switches);
+      const ImageWriter* writer = request.target.writer;
+      // A checksum written in, and the image steps, must know which bytes
+      // the inputs set.
+      request.load.records.dataRanges =
+          (writer && writer->readsRanges) || (request.checksum && request.checksum->at) || request.steps.Any();
+      if (request.checksum) request.checksum->laterWins = request.load.laterWins;
+    } else {
+      request.load.inputs.push_back({state.Settings.InputFile, nullptr, 0});
+    }
+    request.words = ParseWords(switches);
+    const ImageWriter* writer = request.target.writer;
+    // Gaps too large to hold are left out where nothing after the load
+    // needs the image whole: a writer of the data runs alone, no step that
+    // changes the image but a checksum, no sectors a family widens to.
+    const uf2::Family* known = request.family ? request.family->Known() : nullptr;
+    request.load.records.sparse = command.source->readsRecords && writer && writer->sparse &&
+                                  !request.load.records.window && !request.steps.Any() && !request.words.Wide() &&
+                                  !(known && known->sector);
+    if (request.checksum && request.checksum->at)
+      request.load.records.reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+          0xFFFFFFFF, std::uint64_t{*request.checksum->at} + request.checksum->row->bytes - 1));
+    if (request.words.Wide() && writer && writer->words == ImageWriter::Words::None)
+      throw ConversionError(std::string(switches::kWord) + " applies to the arrays and to " + std::string(switches::kWrite) +
+                            "vmem, coe and mif, not to " + std::string(switches::kWrite) + std::string(writer->name));
+  } catch (...) {
+    request.beforeLoad = std::current_exception();
+    return request;
+  }
+  try {
+    request.perLine = CountOf(ParseInt(state.Settings.ValuesPerLine));
+    request.indent = CountOf(ParseInt(state.Settings.Spaces));
+  } catch (...) {
+    request.numbers = std::current_exception();
+    return request;
+  }
+  if (!request.target.language) return request;
+  try {
+    request.declarations = ParseDeclarationOptions(catalog, switches);
+    if (request.declarations.object) {
+      if (request.words.Wide())
+        throw ConversionError(std::string(switches::kWord) + " does not apply to the " + std::string(switches::kObj) +
+                              " form, which holds the image's bytes; " + std::string(switches::kAsm) + " writes words");
+      request.objectFile = true;
+    }
+  } catch (...) {
+    request.declarationsFailure = std::current_exception();
+  }
+  return request;
+}

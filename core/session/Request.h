@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "image/Words.h"
 #include "stages/ImageSteps.h"
 #include "stages/Stages.h"
+#include "session/CommandTable.h"
 #include "state/State.h"
 
 class Catalog;
@@ -56,3 +58,25 @@ DeclarationOptions ParseDeclarationOptions(const Catalog& catalog, const SwitchT
 
 // A number field as the listing takes it: 0 for 0 or less.
 std::size_t CountOf(int value);
+
+// The typed request of one command, made in one pass over the state's
+// settings and switches before anything runs. A value that does not parse
+// is kept as its failure and reported where the command reaches it, as
+// each used to be read there: the record switches and -word: before the
+// load, -values: and -spaces: after the image steps, the declarations after
+// them.
+struct Request {
+  Target target;  // the command's, with -write:'s writer
+  LoadRequest load;
+  std::optional<ChecksumRequest> checksum;
+  ImageStepRequest steps;
+  std::optional<uf2::FamilyRequest> family;
+  WordShape words;
+  std::size_t perLine = 0;
+  std::size_t indent = 0;
+  DeclarationOptions declarations;
+  // C's object form: the array's object file, stored as an image is.
+  bool objectFile = false;
+  std::exception_ptr beforeLoad, numbers, declarationsFailure;
+};
+Request ParseRequest(const Catalog& catalog, const CommandRow& command, const State& state);

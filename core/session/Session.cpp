@@ -38,26 +38,6 @@ void FitWords(const Target& target, const WordShape& words, Bytes& bytes, ImageF
   }
 }
 
-// -family:, -keep: and -drop: say how a UF2 or ELF input is read or a UF2
-// file written: where the command has none, they would do nothing.
-void CheckFileKindSwitches(const LoadRequest& load, const Target& target, const std::optional<uf2::FamilyRequest>& family,
-                           const SwitchTexts& switches) {
-  auto reads = [&load](const FormatRow& row) {
-    for (const NamedInput& input : load.inputs)
-      if (input.format == &row) return true;
-    return false;
-  };
-  const bool uf2Out = target.writer == &kUf2Writer;
-  if (uf2Out && !family)
-    throw ConversionError(std::string(switches::kWrite) + "uf2 needs " + std::string(switches::kFamily) + "NAME or " +
-                          std::string(switches::kFamily) + "0xID: " + uf2::FamilyNames());
-  if (family && !uf2Out && target.writer != &kMemoryMapWriter && !reads(kUf2Format))
-    throw ConversionError(std::string(switches::kFamily) + " applies to " + std::string(switches::kWrite) +
-                          "uf2, to -info and to UF2 inputs");
-  for (const std::string_view text : {switches::kKeep, switches::kDrop})
-    if (switches.Get(text) && !reads(kElfFormat)) throw ConversionError(std::string(text) + " applies to ELF inputs only");
-}
-
 // The family's own rules on the image a UF2 file is made of: whole sectors
 // where the boot ROM erases them, and no image below the bootloader's end.
 void ApplyFamily(const uf2::FamilyRequest& family, bool writes, Bytes& bytes, ImageFacts& facts, Diagnostics& notes) {
@@ -88,55 +68,28 @@ void ApplyFamily(const uf2::FamilyRequest& family, bool writes, Bytes& bytes, Im
 bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command, FrontEnd& frontEnd) {
   state.OutputLines = std::make_shared<TextLines>();
   state.Notes.Clear();
-  // The request's values are checked before any input is read.
-  Target target = command.target;
-  LoadRequest load;
-  std::optional<ChecksumRequest> checksum;
-  ImageStepRequest steps;
-  std::optional<uf2::FamilyRequest> family;
-  if (command.source->readsRecords) {
-    const ImageOptions records = ParseRecordOptions(catalog, state.Switches);
-    load = ParseLoadRequest(catalog, state.Settings.InputFile, state.Switches, records);
-    if (command.WritesImage()) target.writer = ParseWriter(catalog, state.Switches, target.writer);
-    checksum = ParseChecksum(catalog, state.Switches);
-    steps = ParseImageSteps(state.Switches);
-    family = ParseFamily(state.Switches);
-    CheckFileKindSwitches(load, target, family, state.Switches);
-    // A checksum written in, and the image steps, must know which bytes the
-    // inputs set.
-    load.records.dataRanges = (target.writer && target.writer->readsRanges) || (checksum && checksum->at) || steps.Any();
-    if (checksum) checksum->laterWins = load.laterWins;
-  } else {
-    load.inputs.push_back({state.Settings.InputFile, nullptr, 0});
-  }
-  const WordShape words = ParseWords(state.Switches);
-  // Gaps too large to hold are left out where nothing after the load
-  // needs the image whole: a writer of the data runs alone, no step that
-  // changes the image but a checksum, no sectors a family widens to.
-  const uf2::Family* known = family ? family->Known() : nullptr;
-  load.records.sparse = command.source->readsRecords && target.writer && target.writer->sparse && !load.records.window &&
-                        !steps.Any() && !words.Wide() && !(known && known->sector);
-  if (checksum && checksum->at) load.records.reach = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(0xFFFFFFFF, std::uint64_t{*checksum->at} + checksum->row->bytes - 1));
-  if (words.Wide() && target.writer && target.writer->words == ImageWriter::Words::None)
-    throw ConversionError(std::string(switches::kWord) + " applies to the arrays and to " + std::string(switches::kWrite) +
-                          "vmem, coe and mif, not to " + std::string(switches::kWrite) + std::string(target.writer->name));
+  // Every value is read first; one that does not parse stops the command
+  // where it is reached.
+  const Request request = ParseRequest(catalog, command, state);
+  if (request.beforeLoad) std::rethrow_exception(request.beforeLoad);
+  Target target = request.target;
   // The load: a failed one is no result, and the output file keeps what it
   // had.
-  Loaded loaded = command.source->load(load);
+  Loaded loaded = command.source->load(request.load);
   state.Notes = std::move(loaded.notes);
   bool done = loaded.ok;
-  RenderRequest request;
+  RenderRequest render;
   if (done) {
+    const ImageStepRequest& steps = request.steps;
     if (steps.pad) {
       WidenRuns(loaded.bytes, loaded.facts, steps.pad, std::string(switches::kPad) + std::to_string(steps.pad));
       loaded.facts.pad = steps.pad;
     }
-    if (family && (target.writer == &kUf2Writer || target.writer == &kMemoryMapWriter))
-      ApplyFamily(*family, target.writer == &kUf2Writer, loaded.bytes, loaded.facts, state.Notes);
-    for (const PutRequest& put : steps.puts) ApplyPut(loaded.bytes, loaded.facts, put, load.laterWins);
-    if (checksum) {
-      ApplyChecksum(loaded.bytes, loaded.facts, *checksum);
+    if (request.family && (target.writer == &kUf2Writer || target.writer == &kMemoryMapWriter))
+      ApplyFamily(*request.family, target.writer == &kUf2Writer, loaded.bytes, loaded.facts, state.Notes);
+    for (const PutRequest& put : steps.puts) ApplyPut(loaded.bytes, loaded.facts, put, request.load.laterWins);
+    if (request.checksum) {
+      ApplyChecksum(loaded.bytes, loaded.facts, *request.checksum);
       // A value not written into the image is reported; the memory map
       // shows it among its lines.
       const ImageFacts::Checksum& sum = *loaded.facts.checksum;
@@ -144,26 +97,22 @@ bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command,
         state.Notes.lines.push_back(sum.name + " " + HexText(sum.value, static_cast<int>(2 * sum.bytes)));
     }
     if (steps.swap) SwapGroups(loaded.bytes, loaded.facts, steps.swap);
-    FitWords(target, words, loaded.bytes, loaded.facts, state.Notes);
+    FitWords(target, request.words, loaded.bytes, loaded.facts, state.Notes);
     state.ByteImage = std::move(loaded.bytes);
     state.Facts = std::move(loaded.facts);
-    request.perLine = CountOf(ParseInt(state.Settings.ValuesPerLine));
-    request.indent = CountOf(ParseInt(state.Settings.Spaces));
-    request.name = state.ArrayName;
-    request.words = words;
+    if (request.numbers) std::rethrow_exception(request.numbers);
+    render.perLine = request.perLine;
+    render.indent = request.indent;
+    render.name = state.ArrayName;
+    render.words = request.words;
     if (target.language) {
-      request.options = ParseDeclarationOptions(catalog, state.Switches);
-      // C's object form is a file of its own, stored as an image is.
-      if (request.options.object) {
-        if (words.Wide())
-          throw ConversionError(std::string(switches::kWord) + " does not apply to the " + std::string(switches::kObj) +
-                                " form, which holds the image's bytes; " + std::string(switches::kAsm) + " writes words");
-        target = {nullptr, &kObjectWriter};
-      }
+      if (request.declarationsFailure) std::rethrow_exception(request.declarationsFailure);
+      render.options = request.declarations;
+      if (request.objectFile) target = {nullptr, &kObjectWriter};
     }
-    request.outputFile = state.Settings.OutputFile;
+    render.outputFile = state.Settings.OutputFile;
     try {
-      done = Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
+      done = Render(target, state.ByteImage, state.Facts, render, *state.OutputLines);
     } catch (OutOfMemoryError& e) {
       // A text too large is the input's.
       if (e.Place().empty()) e.SetPlace(state.Settings.InputFile);
@@ -177,7 +126,7 @@ bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command,
   state.Notes.MakeLogLines(!loaded.ok);
   frontEnd.Show(state);
   if (done)
-    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, request,
+    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, render,
             {state.Settings.OutputFile, state.OverwriteFlag},
             [&state, &frontEnd](const TextLines&) { frontEnd.StandardOutput(state); });
   return done;
