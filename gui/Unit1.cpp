@@ -28,7 +28,6 @@
 #include "session/Catalog.h"
 #include "session/Help.h"
 #include "session/Session.h"
-#include "session/SwitchTable.h"
 
 namespace {
 
@@ -361,17 +360,10 @@ std::string TForm1::FieldBytes(const QLineEdit* edit) const {
 }
 
 bool TForm1::RunCoreCommand(std::string_view switchText) {
-  const CommandRow& command = *catalog_.FindCommand(switchText);
   // A switch given at start-up that this button's command would not read
-  // is refused as the command line refuses it.
-  if (auto notApplying = SwitchesNotApplying(catalog_, state_.Switches, command)) {
-    LogArea& log = resultLog_ ? *resultLog_ : *Memo1;
-    log.Clear();
-    log.Append(WithFullStop(*notApplying));
-    return false;
-  }
+  // is refused in the log, and the command runs nothing.
   Window window(*this);
-  return window.Command(catalog_, state_, command);
+  return window.Command(catalog_, state_, *catalog_.FindCommand(switchText));
 }
 
 void TForm1::do_Bin2Pas() { RunCoreCommand("-bin2pas"); }

@@ -429,6 +429,8 @@ Request ParseRequest(const Catalog& catalog, const CommandRow& command, const St
   const SwitchTexts& switches = state.Switches;
   Request request;
   request.target = command.target;
+  request.notApplying = SwitchesNotApplying(catalog, switches, command);
+  if (request.notApplying) return request;
   try {
     if (command.source->readsRecords) {
       const ImageOptions records = ParseRecordOptions(catalog, switches);

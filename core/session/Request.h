@@ -77,6 +77,9 @@ struct Request {
   DeclarationOptions declarations;
   // C's object form: the array's object file, stored as an image is.
   bool objectFile = false;
+  // The switches kept for the command that it does not read, in one line;
+  // it then runs nothing.
+  std::optional<std::string> notApplying;
   std::exception_ptr beforeLoad, numbers, declarationsFailure;
 };
 Request ParseRequest(const Catalog& catalog, const CommandRow& command, const State& state);

@@ -71,6 +71,10 @@ bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command,
   // Every value is read first; one that does not parse stops the command
   // where it is reached.
   const Request request = ParseRequest(catalog, command, state);
+  if (request.notApplying) {
+    frontEnd.NotApplying(*request.notApplying);
+    return false;
+  }
   if (request.beforeLoad) std::rethrow_exception(request.beforeLoad);
   Target target = request.target;
   // The load: a failed one is no result, and the output file keeps what it
@@ -169,6 +173,13 @@ int LogFrontEnd::Help(bool added, const std::vector<std::string>& wrongParameter
   do_help(log_, catalog_, added);
   for (const std::string& arg : wrongParameters) log_.Append(WrongParameterLine(arg));
   return 0;
+}
+
+void FrontEnd::NotApplying(const std::string& line) { throw ConversionError(line); }
+
+void LogFrontEnd::NotApplying(const std::string& line) {
+  log_.Clear();
+  log_.Append(WithFullStop(line));
 }
 
 int LogFrontEnd::List(const std::vector<std::string>& lines) {

@@ -37,6 +37,10 @@ class FrontEnd {
   // Runs the command line's command (RunCommand, in what the front end
   // needs around it).
   virtual bool Command(const Catalog& catalog, State& state, const CommandRow& command);
+  // The switches kept for a command that it does not read, in one line
+  // (a window's button after them at start-up): it runs nothing. A console,
+  // whose session refuses them before, throws it.
+  virtual void NotApplying(const std::string& line);
   // The command's lines, before anything is stored, so that a store error
   // leaves them visible.
   virtual void Show(const State& state) { (void)state; }
@@ -57,6 +61,7 @@ class LogFrontEnd : public FrontEnd {
   int Help(bool added, const std::vector<std::string>& wrongParameters) override;
   int Version() override { return 0; }
   int List(const std::vector<std::string>& lines) override;
+  void NotApplying(const std::string& line) override;
   int NoCommand() override { return 0; }
   void Show(const State& state) override;
 
