@@ -65,8 +65,6 @@ NamedInput Input(const FormatList& formats, std::string_view text, std::string_v
   return named;
 }
 
-constexpr unsigned kKnown = kLiteral | kStatic | kAlign | kSection | kType | kLength | kAddress | kAsm | kObject;
-
 constexpr std::string_view kLike = "like:";
 
 // -obj:'s target: a name of the table, or like:FILE, whose first bytes say it.
@@ -290,9 +288,10 @@ DeclarationOptions ParseDeclarationOptions(const Catalog& catalog, const SwitchT
     if (options.section.empty()) throw ConversionError(std::string(kSectionSwitch.text) + " takes a section name, and the text is empty");
   }
   // A declaration switch of a language of this build's own: its text as given.
-  for (const SwitchRow& row : catalog.Switches())
-    if ((row.declaration & ~kKnown) != 0)
-      if (const std::string* text = switches.Get(row.text)) options.added[row.text] = *text;
+  // (The catalogue's rows beyond the program's own switch table.)
+  for (const SwitchRow* row : catalog.Rows().switches)
+    if (row->declaration)
+      if (const std::string* text = switches.Get(row->text)) options.added[row->text] = *text;
   if (const std::string* text = switches.Get(kTypeSwitch.text)) {
     if (!IsTypeName(*text)) throw ConversionError("'" + *text + "' is no type name; " + std::string(kTypeSwitch.text) + " takes one such as uint8_t");
     options.type = *text;

@@ -32,17 +32,31 @@ std::string InputHelp(const Catalog& catalog) {
 bool StoresAFile(const CommandRow& c) { return c.Stores(); }
 bool WritesAnImage(const CommandRow& c) { return c.WritesImage(); }
 
-std::string AsmHelp(const Catalog&) {
-  std::vector<std::string> names;
-  for (const AsmTarget& target : AsmTargets()) names.emplace_back(target.name);
-  return "GNU assembler source for " + JoinedWords(names, " or ") + " (C only)";
+// " (C only)" where only some languages take the declaration, naming
+// them as their commands' help lines do; nothing where all take it.
+std::string OnlyFor(const Catalog& catalog, unsigned declaration) {
+  std::vector<std::string> takers;
+  for (const Language* language : catalog.Languages())
+    if ((language->takes & declaration) == declaration) takers.emplace_back(language->commandWords);
+  if (takers.size() == catalog.Languages().size()) return {};
+  return " (" + JoinedWords(takers, " and ") + " only)";
 }
 
-std::string ObjectHelp(const Catalog&) {
+std::string LiteralHelp(const Catalog& catalog) {
+  return "C string-literal pieces, compiled far faster" + OnlyFor(catalog, kLiteral);
+}
+
+std::string AsmHelp(const Catalog& catalog) {
+  std::vector<std::string> names;
+  for (const AsmTarget& target : AsmTargets()) names.emplace_back(target.name);
+  return "GNU assembler source for " + JoinedWords(names, " or ") + OnlyFor(catalog, kAsm);
+}
+
+std::string ObjectHelp(const Catalog& catalog) {
   std::vector<std::string> names;
   for (const ObjectTarget& target : ObjectTargets()) names.emplace_back(target.name);
   names.emplace_back("like:FILE");
-  return "Object file for " + JoinedWords(names, " or ") + " (C only)";
+  return "Object file for " + JoinedWords(names, " or ") + OnlyFor(catalog, kObject);
 }
 
 std::string WriteHelp(const Catalog& catalog) {
@@ -152,8 +166,8 @@ const SwitchRow kDropSwitch{.text = switches::kDrop,
                             .records = true,
                             .group = kRecordGroup,
                             .buildKeyword = true};
-const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "C string-literal pieces, compiled far faster (C only)",
-     nullptr, false, kLiteral, kDeclarationGroup};
+const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "", nullptr, false, kLiteral, kDeclarationGroup,
+     LiteralHelp};
 const SwitchRow kAsmSwitch{switches::kAsm, SwitchKind::Value, "target", "", nullptr, false, kAsm, kDeclarationGroup,
      AsmHelp};
 const SwitchRow kObjectSwitch{switches::kObj, SwitchKind::Value, "target", "", nullptr, false, kObject, kDeclarationGroup,
@@ -245,14 +259,16 @@ std::string RecordHeading(const Catalog& catalog) {
 // group that only some languages take.
 std::string DeclarationHeading(const Catalog& catalog) {
   std::vector<std::string> some;
+  std::string only;
   for (const SwitchRow* row : kAdded) {
     if (row->group != kDeclarationGroup) continue;
-    bool all = true;
-    for (const Language* language : catalog.Languages()) all = all && (language->takes & row->declaration);
-    if (!all) some.emplace_back(row->text);
+    const std::string note = OnlyFor(catalog, row->declaration);
+    if (note.empty()) continue;
+    some.emplace_back(row->text);
+    if (only.empty()) only = note.substr(2, note.size() - 3);
   }
   std::string heading = "Declarations of the array commands";
-  if (!some.empty()) heading += " (C only: " + some.front() + " to " + some.back() + ")";
+  if (!some.empty()) heading += " (" + only + ": " + some.front() + " to " + some.back() + ")";
   return heading + ":";
 }
 
