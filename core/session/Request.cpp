@@ -100,13 +100,16 @@ bool IsTypeName(const std::string& text) {
 
 }  // namespace
 
-ImageOptions ParseRecordOptions(const Catalog& catalog, const SwitchTexts& switches) {
+ImageOptions ParseRecordOptions(const Catalog& catalog, const SwitchTexts& switches, NamedInput* input) {
   ImageOptions options;
   options.formats = catalog.Formats();
-  if (const std::string* input = switches.Get(kInputSwitch.text)) {
-    const NamedInput named = Input(options.formats, *input, kInputSwitch.text);
+  NamedInput named;
+  named.format = options.format;
+  if (const std::string* text = switches.Get(kInputSwitch.text)) {
+    named = Input(options.formats, *text, kInputSwitch.text);
     if (named.format) options.format = named.format;
   }
+  if (input) *input = named;
   options.verify = switches.Has(kVerifySwitch.text);
   if (const std::string* text = switches.Get(kFillSwitch.text)) {
     const std::int32_t fill = ParseInt(*text);
@@ -164,13 +167,16 @@ std::optional<uf2::FamilyRequest> ParseFamily(const SwitchTexts& switches) {
 }
 
 LoadRequest ParseLoadRequest(const Catalog& catalog, const std::string& inputFile, const SwitchTexts& switches,
-                             const ImageOptions& records) {
+                             const ImageOptions& records, const NamedInput* given) {
   const FormatList formats = catalog.Formats();
   LoadRequest request;
   request.records = records;
   NamedInput first;
   first.format = records.format;
-  if (const std::string* input = switches.Get(kInputSwitch.text)) first = Input(formats, *input, kInputSwitch.text);
+  if (given)
+    first = *given;
+  else if (const std::string* text = switches.Get(kInputSwitch.text))
+    first = Input(formats, *text, kInputSwitch.text);
   first.name = inputFile;
   request.inputs.push_back(std::move(first));
   for (const std::string& text : switches.All(kMergeSwitch.text)) {
@@ -432,8 +438,9 @@ Request ParseRequest(const Catalog& catalog, const CommandRow& command, const St
   if (request.notApplying) return request;
   try {
     if (command.source->readsRecords) {
-      const ImageOptions records = ParseRecordOptions(catalog, switches);
-      request.load = ParseLoadRequest(catalog, state.Settings.InputFile, switches, records);
+      NamedInput input;
+      const ImageOptions records = ParseRecordOptions(catalog, switches, &input);
+      request.load = ParseLoadRequest(catalog, state.Settings.InputFile, switches, records, &input);
       if (command.WritesImage()) request.target.writer = ParseWriter(catalog, switches, request.target.writer);
       request.checksum = ParseChecksum(catalog, switches);
       request.steps = ParseImageSteps(switches);

@@ -25,15 +25,17 @@ class Catalog;
 
 // -input:, -verify, -fill:, -range:, -family: (which blocks of a UF2
 // input), -keep: and -drop: (an ELF input's sections).
-ImageOptions ParseRecordOptions(const Catalog& catalog, const SwitchTexts& switches);
+// `input`: where -input:'s format and place go too, for ParseLoadRequest.
+ImageOptions ParseRecordOptions(const Catalog& catalog, const SwitchTexts& switches, NamedInput* input = nullptr);
 
 // -family:; none when not given.
 std::optional<uf2::FamilyRequest> ParseFamily(const SwitchTexts& switches);
 
 // The inputs: -file:'s in the format and at the place -input: names, then
 // each -merge:'s; -overlap:. Checks that -verify has records to check.
+// `given`: -input:'s, read by ParseRecordOptions; null: read here.
 LoadRequest ParseLoadRequest(const Catalog& catalog, const std::string& inputFile, const SwitchTexts& switches,
-                             const ImageOptions& records);
+                             const ImageOptions& records, const NamedInput* given = nullptr);
 
 // -crc:; none when not given.
 std::optional<ChecksumRequest> ParseChecksum(const Catalog& catalog, const SwitchTexts& switches);
