@@ -244,10 +244,7 @@ Loaded LoadImage(const LoadRequest& request) {
   try {
     if (!sparse) EnsureMemoryFor(size);
   } catch (const OutOfMemoryError&) {
-    Loaded refused = Refused("The data from " + HexText(static_cast<std::uint64_t>(lowest), 8) + " to " +
-                             HexText(static_cast<std::uint64_t>(highest), 8) + " spans " + std::to_string(size) +
-                             " bytes, more than the memory allows; " + std::string(switches::kRange) +
-                             "FIRST,LAST takes a part.");
+    Loaded refused = Refused(TooLargeReason(static_cast<std::uint64_t>(lowest), static_cast<std::uint64_t>(highest), size));
     refused.notes.lines.insert(refused.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
     return refused;
   }

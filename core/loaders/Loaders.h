@@ -68,6 +68,10 @@ struct Loaded {
   bool tooLarge = false;  // refused for the memory its extent would take
 };
 
+// Why an image is refused whose data from `first` to `last` would span
+// `size` bytes, more than the memory allows: the line after the error line.
+std::string TooLargeReason(std::uint64_t first, std::uint64_t last, std::uint64_t size);
+
 // The note for data a window left out of an input's image.
 Note CroppedNote(const std::string& fileName, std::uint64_t bytes, const AddressWindow& window);
 

@@ -19,15 +19,12 @@ constexpr std::string_view kErrorLine = "Error while Load-MHX-File";
 // costs more than it saves.
 constexpr std::uint64_t kReadAheadFrom = 4 << 20;
 
-// The line after the error line when the image would take more memory
-// than the guard allows.
-std::string TooLargeLine(const ImageBuilder& builder) {
-  return "The data from " + HexText(builder.First(), 8) + " to " + HexText(builder.Last(), 8) + " spans " +
-         std::to_string(builder.Size()) + " bytes, more than the memory allows; " + std::string(switches::kRange) +
-         "FIRST,LAST takes a part.";
-}
-
 }  // namespace
+
+std::string TooLargeReason(std::uint64_t first, std::uint64_t last, std::uint64_t size) {
+  return "The data from " + HexText(first, 8) + " to " + HexText(last, 8) + " spans " + std::to_string(size) +
+         " bytes, more than the memory allows; " + std::string(switches::kRange) + "FIRST,LAST takes a part.";
+}
 
 // Data that -range: leaves out is said: a checksum over the rest would make
 // a cut image look whole.
@@ -149,7 +146,7 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
                       (extent == ImageBuilder::Outcome::TooLarge || spanned > builder.Kept() + kSparseFrom);
   if (extent == ImageBuilder::Outcome::TooLarge && !sparse) {
     result.tooLarge = true;
-    return Fail(result, fileName, 0, TooLargeLine(builder));
+    return Fail(result, fileName, 0, TooLargeReason(builder.First(), builder.Last(), builder.Size()));
   }
   if (scan.late == ScanResult::Late::BadField) {
     ConversionError error(scan.lateMessage);
