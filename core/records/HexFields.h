@@ -11,6 +11,13 @@ namespace hex {
 
 constexpr std::uint16_t kBad = 0x1000;
 
+// The checksum byte of a record from the sum of the bytes before it, as
+// its readers check it and its writers write it: an S-record's is the ones'
+// complement of the sum of its count, address and data; an Intel HEX
+// record's brings the sum of all its bytes to zero.
+constexpr std::uint8_t SrecChecksum(unsigned sum) { return static_cast<std::uint8_t>(~sum); }
+constexpr std::uint8_t IhexChecksum(unsigned sum) { return static_cast<std::uint8_t>(0x100 - (sum & 0xFF)); }
+
 constexpr std::array<std::uint16_t, 256> MakeTable() {
   std::array<std::uint16_t, 256> t{};
   for (unsigned c = 0; c < 256; ++c) {

@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Rows.h"
 #include "base/SwitchNames.h"
+#include "records/HexFields.h"
 #include "writers/ImageWriter.h"
 #include "writers/RecordText.h"
 
@@ -14,8 +15,7 @@ namespace {
 
 constexpr std::size_t kMost = 255;
 
-// ":" count, address, type, data, checksum: what makes the sum of all the
-// bytes zero.
+// ":" count, address, type, data, checksum.
 std::size_t PutRecord(char* p, unsigned type, std::uint32_t address, const std::uint8_t* data, std::size_t n) {
   char* q = p;
   *q++ = ':';
@@ -28,7 +28,7 @@ std::size_t PutRecord(char* p, unsigned type, std::uint32_t address, const std::
     sum += data[i];
     q = PutHexByte(q, data[i]);
   }
-  q = PutHexByte(q, static_cast<std::uint8_t>(0x100 - (sum & 0xFF)));
+  q = PutHexByte(q, hex::IhexChecksum(sum));
   return static_cast<std::size_t>(q - p);
 }
 

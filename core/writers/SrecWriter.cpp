@@ -3,6 +3,7 @@
 #include "base/Errors.h"
 #include "base/Rows.h"
 #include "base/SwitchNames.h"
+#include "records/HexFields.h"
 #include "writers/ImageWriter.h"
 #include "writers/RecordText.h"
 
@@ -13,8 +14,7 @@
 
 namespace {
 
-// "S" type, count, address, data, checksum: the ones' complement of the
-// sum of count, address and data.
+// "S" type, count, address, data, checksum.
 std::size_t PutRecord(char* p, char type, std::uint32_t address, unsigned width, const std::uint8_t* data, std::size_t n) {
   char* q = p;
   *q++ = 'S';
@@ -31,7 +31,7 @@ std::size_t PutRecord(char* p, char type, std::uint32_t address, unsigned width,
     sum += data[i];
     q = PutHexByte(q, data[i]);
   }
-  q = PutHexByte(q, static_cast<std::uint8_t>(~sum));
+  q = PutHexByte(q, hex::SrecChecksum(sum));
   return static_cast<std::size_t>(q - p);
 }
 

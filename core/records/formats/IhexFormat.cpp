@@ -131,7 +131,7 @@ ParsedLine IhexReader::Parse(std::string_view line, std::size_t length, std::uin
   if (!lines::ReadChecksum(line, 10 + 2 * std::size_t{count}, checksum, p)) return p;
   unsigned sum = count + high + low + type;
   for (std::size_t k = 0; k < count; ++k) sum += data[k];
-  const unsigned expected = (0x100 - (sum & 0xFF)) & 0xFF;
+  const unsigned expected = hex::IhexChecksum(sum);
   if (checksum != expected) {
     p.kind = ParsedLine::BadRecord;
     p.message = lines::ChecksumFault(checksum, expected);

@@ -71,7 +71,7 @@ ParsedLine CheckedSkip(std::string_view line, std::size_t length, std::uint8_t* 
   if (!lines::ReadData(line, 5, count, data, p)) return p;
   unsigned sum = count;
   for (unsigned k = 0; k + 1 < count; ++k) sum += data[k];
-  const unsigned expected = ~sum & 0xFF;
+  const unsigned expected = hex::SrecChecksum(sum);
   p.kind = ParsedLine::Skip;
   if (data[count - 1] != expected) {
     p.kind = ParsedLine::BadRecord;
@@ -211,7 +211,7 @@ ParsedLine SrecReader::Parse(std::string_view line, std::size_t length, std::uin
     unsigned checksum = 0;
     if (!lines::ReadChecksum(line, dataCol + 2 * p.n, checksum, p)) return p;
     for (std::size_t k = 0; k < p.n; ++k) sum += data[k];
-    const unsigned expected = ~sum & 0xFF;
+    const unsigned expected = hex::SrecChecksum(sum);
     if (checksum != expected) {
       p.kind = ParsedLine::BadRecord;
       p.message = lines::ChecksumFault(checksum, expected);
