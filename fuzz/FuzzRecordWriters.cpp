@@ -3,9 +3,10 @@
 // record length either is refused with a reason or, where a format of the
 // writer's name reads it back (with every record checked), gives each byte
 // at its address, the fill byte elsewhere (UF2's whole pages), and no start
-// but the image's; a raw file is the image itself. The first line, "#NAME",
-// picks the writer by its name, so that a corpus file keeps its meaning as
-// rows are added.
+// but the image's; a raw file is the image itself. A file of runs gives the
+// image exactly; Intel HEX and S-records refuse only a record longer than
+// theirs, and keep the start. The first line, "#NAME", picks the writer by its name, so that
+// a corpus file keeps its meaning as rows are added.
 
 #include <cstdint>
 #include <cstdlib>
@@ -77,6 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
   RenderRequest request;
   request.perLine = perRecord;
   request.outputFile = "fuzz.out";
+  const bool ihex = writer->name == "ihex";
+  const bool records = ihex || writer->name == "srec";
   TextLines text;
   try {
     Render({nullptr, writer}, imageBytes, facts, request, text);
@@ -91,6 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
   } catch (const ConversionError& e) {
     // A record length beyond the format's, or an image it cannot hold.
     if (e.Message().empty()) std::abort();
+    if (records) {
+      const std::uint64_t top = std::max<std::uint64_t>(first + image.size() - 1, hasStart ? start : 0);
+      const std::size_t most = ihex ? 255 : 254 - (top <= 0xFFFF ? 2 : top <= 0xFFFFFF ? 3 : 4);
+      if (perRecord <= most) std::abort();
+    }
     return 0;
   }
   if (writer->name == "bin") {
@@ -117,5 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
   // An S-record end record at 0 names no start; a format without starts
   // gives none.
   if (back.facts.start && (!hasStart || *back.facts.start != start)) std::abort();
+  // A file of runs gives the image exactly; UF2 gives whole pages.
+  if (writer->name != "uf2" && (got != image || backFirst != first)) std::abort();
+  if (records && back.facts.start.has_value() != (hasStart && (ihex || start != 0))) std::abort();
   return 0;
 }

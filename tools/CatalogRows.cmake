@@ -2,9 +2,16 @@
 # declare (core/base/Rows.h) to a catalogue's rows, in the order of their
 # places. Run at build time: -DSOURCES_FILE=<list> -DOUT=<file.cpp>
 # -DFUNCTION=<name>.
+cmake_policy(SET CMP0007 NEW)
 file(STRINGS "${SOURCES_FILE}" sources)
 set(entries "")
 foreach(source IN LISTS sources)
+  # A row's line anywhere but at the start of a line would be compiled and
+  # never listed: refused.
+  file(STRINGS "${source}" indented REGEX "^[ \t]+TABULATRIX_ROW(_LIST)?\\(")
+  if(indented)
+    message(FATAL_ERROR "${source}: a row's line must begin the line: ${indented}")
+  endif()
   file(STRINGS "${source}" lines REGEX "^TABULATRIX_ROW(_LIST)?\\(")
   foreach(line IN LISTS lines)
     if(NOT line MATCHES "^TABULATRIX_ROW(_LIST)?\\( *([A-Za-z_][A-Za-z0-9_]*) *, *([A-Za-z_][A-Za-z0-9_]*) *, *([0-9]+) *\\)")
@@ -13,6 +20,10 @@ foreach(source IN LISTS sources)
     set(list "${CMAKE_MATCH_1}")
     set(type "${CMAKE_MATCH_2}")
     set(name "${CMAKE_MATCH_3}")
+    string(LENGTH "${CMAKE_MATCH_4}" digits)
+    if(digits GREATER 6)
+      message(FATAL_ERROR "${source}: a row's place is at most 999999: ${line}")
+    endif()
     set(place "000000${CMAKE_MATCH_4}")
     string(LENGTH "${place}" length)
     math(EXPR from "${length} - 6")

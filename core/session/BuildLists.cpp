@@ -60,8 +60,12 @@ std::string BuildFunctionLists(const Catalog& catalog) {
   }
   std::sort(languages.begin(), languages.end());
   for (const ChecksumRow* row : catalog.Checksums()) checksums.emplace_back(row->name);
+  std::vector<const SwitchRow*> keywords;
   for (const SwitchRow& row : catalog.Switches())
-    if (row.buildKeyword) options.push_back(SwitchOption(catalog, row));
+    if (row.buildKeyword) keywords.push_back(&row);
+  std::stable_sort(keywords.begin(), keywords.end(),
+                   [](const SwitchRow* a, const SwitchRow* b) { return a->buildKeyword < b->buildKeyword; });
+  for (const SwitchRow* row : keywords) options.push_back(SwitchOption(catalog, *row));
   const auto inputEndings = Endings(catalog.Formats().rows, [](const FormatRow* r) { return r->name; },
                                     [](const FormatRow* r) { return r->extensions; });
   const auto writerEndings = Endings(catalog.Writers(), [](const ImageWriter* w) { return w->name; },

@@ -95,21 +95,21 @@ const SwitchRow kVerifySwitch{.text = "-verify",
                               .description = "Check each record's length and checksum",
                               .records = true,
                               .group = kRecordGroup,
-                              .buildKeyword = true};
+                              .buildKeyword = 2};
 const SwitchRow kFillSwitch{.text = switches::kFill,
                             .kind = SwitchKind::Value,
                             .placeholder = "###",
                             .description = "Byte for the gaps between records (default:255)",
                             .records = true,
                             .group = kRecordGroup,
-                            .buildKeyword = true};
+                            .buildKeyword = 6};
 const SwitchRow kRangeSwitch{.text = switches::kRange,
                              .kind = SwitchKind::Value,
                              .placeholder = "a,b",
                              .description = "Image of exactly the addresses a to b",
                              .records = true,
                              .group = kRecordGroup,
-                             .buildKeyword = true};
+                             .buildKeyword = 7};
 const SwitchRow kMergeSwitch{switches::kMerge, SwitchKind::Value, "f,name", "One more input FORMAT[@ADDRESS],NAME after -file:'s",
      nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
 const SwitchRow kOverlapSwitch{switches::kOverlap, SwitchKind::Value, "later", "Where inputs (or -crc:) set different bytes, the later wins",
@@ -120,7 +120,7 @@ const SwitchRow kChecksumSwitch{.text = switches::kCrc,
                                 .description = "Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
                                 .records = true,
                                 .group = kRecordGroup,
-                                .buildKeyword = true};
+                                .buildKeyword = 8};
 const SwitchRow kWriteSwitch{switches::kWrite, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, WriteHelp,
      nullptr, false, WritesAnImage};
 const SwitchRow kWordSwitch{.text = switches::kWord,
@@ -128,14 +128,14 @@ const SwitchRow kWordSwitch{.text = switches::kWord,
                             .placeholder = "bits",
                             .description = "Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif",
                             .group = kNoHeading,
-                            .buildKeyword = true};
+                            .buildKeyword = 9};
 const SwitchRow kPadSwitch{.text = switches::kPad,
                            .kind = SwitchKind::Value,
                            .placeholder = "###",
                            .description = "Widen each run of data to ###-byte boundaries, a power of two",
                            .records = true,
                            .group = kRecordGroup,
-                           .buildKeyword = true};
+                           .buildKeyword = 10};
 const SwitchRow kPutSwitch{switches::kPut, SwitchKind::Value, "what@a", "Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",
      nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
 const SwitchRow kSwapSwitch{.text = switches::kSwap,
@@ -144,28 +144,28 @@ const SwitchRow kSwapSwitch{.text = switches::kSwap,
                             .description = "Swap the bytes within each group of 2, 4 or 8 as written",
                             .records = true,
                             .group = kRecordGroup,
-                            .buildKeyword = true};
+                            .buildKeyword = 11};
 const SwitchRow kFamilySwitch{.text = switches::kFamily,
                               .kind = SwitchKind::Value,
                               .placeholder = "name",
                               .description = "UF2 family NAME or 0xID (,anywhere: any start address)",
                               .records = true,
                               .group = kRecordGroup,
-                              .buildKeyword = true};
+                              .buildKeyword = 12};
 const SwitchRow kKeepSwitch{.text = switches::kKeep,
                             .kind = SwitchKind::Value,
                             .placeholder = "names",
                             .description = "Of an ELF input only these sections (* and ? match)",
                             .records = true,
                             .group = kRecordGroup,
-                            .buildKeyword = true};
+                            .buildKeyword = 13};
 const SwitchRow kDropSwitch{.text = switches::kDrop,
                             .kind = SwitchKind::Value,
                             .placeholder = "names",
                             .description = "Of an ELF input not these sections (* and ? match)",
                             .records = true,
                             .group = kRecordGroup,
-                            .buildKeyword = true};
+                            .buildKeyword = 14};
 const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "", nullptr, false, kLiteral, kDeclarationGroup,
      LiteralHelp};
 const SwitchRow kAsmSwitch{switches::kAsm, SwitchKind::Value, "target", "", nullptr, false, kAsm, kDeclarationGroup,
@@ -177,28 +177,28 @@ const SwitchRow kStaticSwitch{.text = switches::kStatic,
                               .description = "Static storage: the array stays within its file",
                               .declaration = kStatic,
                               .group = kDeclarationGroup,
-                              .buildKeyword = true};
+                              .buildKeyword = 1};
 const SwitchRow kAlignSwitch{.text = switches::kAlign,
                              .kind = SwitchKind::Value,
                              .placeholder = "###",
                              .description = "Align the array to ### bytes, a power of two",
                              .declaration = kAlign,
                              .group = kDeclarationGroup,
-                             .buildKeyword = true};
+                             .buildKeyword = 3};
 const SwitchRow kSectionSwitch{.text = switches::kSection,
                                .kind = SwitchKind::Value,
                                .placeholder = "name",
                                .description = "Place the array in that linker section",
                                .declaration = kSection,
                                .group = kDeclarationGroup,
-                               .buildKeyword = true};
+                               .buildKeyword = 4};
 const SwitchRow kTypeSwitch{.text = switches::kType,
                             .kind = SwitchKind::Value,
                             .placeholder = "name",
                             .description = "Element type (default: unsigned char, byte)",
                             .declaration = kType,
                             .group = kDeclarationGroup,
-                            .buildKeyword = true};
+                            .buildKeyword = 5};
 const SwitchRow kLengthSwitch{"-length", SwitchKind::Flag, "", "A constant Name_length with the element count", nullptr,
      false, kLength, kDeclarationGroup};
 const SwitchRow kAddressSwitch{"-address", SwitchKind::Flag, "", "A constant Name_address with the first address (Mhx)",

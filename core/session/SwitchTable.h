@@ -58,8 +58,8 @@ struct SwitchRow {
   // say it all (-write:, -out:); null: those two say it.
   bool (*appliesTo)(const CommandRow& command) = nullptr;
   // The build functions take it as a keyword of its own (-fill: as FILL)
-  // and pass it on as given.
-  bool buildKeyword = false;
+  // and pass it on as given, in the order of these numbers; 0: not.
+  unsigned buildKeyword = 0;
 
   std::string HelpLine(const Catalog& catalog) const;
 };

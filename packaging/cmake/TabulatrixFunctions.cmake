@@ -43,6 +43,10 @@
 # KEYWORD:kind:for, kind flag (the switch alone) or value (-keyword:VALUE),
 # for C (C only), arrays (both languages), records (record files only) or
 # all. The parsing, the checks and the command line are made from these.
+if(NOT EXISTS "${CMAKE_CURRENT_LIST_DIR}/TabulatrixLists.cmake")
+  message(FATAL_ERROR "${CMAKE_CURRENT_LIST_DIR}/TabulatrixLists.cmake is missing: it is made as Tabulatrix is "
+                      "built; build it first")
+endif()
 include("${CMAKE_CURRENT_LIST_DIR}/TabulatrixLists.cmake")
 
 # "a, b or c" of the items.
