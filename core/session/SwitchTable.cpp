@@ -402,5 +402,10 @@ std::optional<std::string> SwitchesNotApplying(const Catalog& catalog, const Swi
 
 std::optional<std::string> SwitchesNotApplying(const Catalog& catalog, const SwitchTexts& switches,
                                                const CommandRow& command) {
-  return NotApplying(catalog, [&switches](const SwitchRow& row) { return switches.Has(row.text); }, command);
+  // (The few texts given, each compared, rather than a look-up for every row.)
+  const std::vector<std::string_view> given = switches.Texts();
+  if (given.empty()) return std::nullopt;
+  return NotApplying(
+      catalog, [&given](const SwitchRow& row) { return std::find(given.begin(), given.end(), row.text) != given.end(); },
+      command);
 }

@@ -39,6 +39,13 @@ class SwitchTexts {
     auto it = texts_.find(switchText);
     return it == texts_.end() ? nullptr : &it->second.back();
   }
+  // The texts of the switches given.
+  std::vector<std::string_view> Texts() const {
+    std::vector<std::string_view> texts;
+    texts.reserve(texts_.size());
+    for (const auto& entry : texts_) texts.push_back(entry.first);
+    return texts;
+  }
   // Every value, in the order given.
   std::vector<std::string> All(std::string_view switchText) const {
     auto it = texts_.find(switchText);
