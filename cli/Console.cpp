@@ -18,8 +18,8 @@ Console::Console(const Catalog& catalog, Writer write) : catalog_(catalog), writ
 
 // Writes the lines with the console's line break, as they are made, in
 // blocks of 1 MiB.
-void Console::PrintLines(int stream, const TextLines& lines, std::size_t end) {
-  lines.WriteText(sys::kConsoleLineBreak, [this, stream](std::string_view chunk) { write_(stream, chunk); }, 0, end);
+void Console::PrintLines(int stream, const TextLines& lines) {
+  lines.WriteText(sys::kConsoleLineBreak, [this, stream](std::string_view chunk) { write_(stream, chunk); });
 }
 
 void Console::PrintHelp(int stream, const std::vector<std::string>& wrongParameters, bool added) {
@@ -33,7 +33,7 @@ void Console::PrintNotes(const State& state) {
   if (notesPrinted_) return;
   notesPrinted_ = true;
   TextLines lines;
-  for (const Note& note : state.Notes.lines) lines.Add("tabulatrix-cli: " + note.text);
+  for (const Note& note : state.Notes.lines) lines.Add("tabulatrix-cli: " + note.text.Plain());
   PrintLines(kStderr, lines);
 }
 
@@ -77,24 +77,24 @@ void Console::StandardOutput(const State& state) {
 }
 
 int Console::Finished(const State& state, bool done) {
-  if (!done) {
-    // The failure lines, each reason given where it stood, in its file.
-    const TextLines& lines = *state.OutputLines;
-    PrintLines(kStderr, lines, lines.Count() - std::min(state.Notes.replacedLines, lines.Count()));
-  }
   PrintNotes(state);
   return done ? kOk : kFailed;
 }
 
-void Console::Failed(const std::exception& e) {
-  // File errors name the file, and a record's bad field its line, as a
-  // build log must show which one.
-  const auto* io = dynamic_cast<const InOutError*>(&e);
-  const auto* conversion = dynamic_cast<const ConversionError*>(&e);
-  const auto* memory = dynamic_cast<const OutOfMemoryError*>(&e);
-  std::string place = io && !io->FileName().empty()                 ? io->FileName() + ": "
-                      : conversion && !conversion->Place().empty() ? conversion->Place() + ": "
-                      : memory && !memory->Place().empty()         ? memory->Place() + ": "
-                                                                    : "";
-  write_(kStderr, "tabulatrix-cli: " + place + ConsoleErrorMessage(e) + sys::kConsoleLineBreak);
+void Console::Report(State& state, const Failure& failure) {
+  const std::string place = failure.Place();
+  const std::string placed = place.empty() ? std::string() : place + ": ";
+  TextLines lines;
+  if (failure.kind == Failure::Kind::Output) {
+    lines.Add(failure.reason.Plain());
+  } else if (failure.kind == Failure::Kind::Load) {
+    lines.Add(failure.loadLine);
+    for (const std::string& text : state.Notes.Account(&failure)) lines.Add("tabulatrix-cli: " + text);
+    notesPrinted_ = true;
+  } else {
+    // File errors name the file, and a record's bad field its line, as a
+    // build log must show which one.
+    lines.Add("tabulatrix-cli: " + placed + ConsoleReason(failure));
+  }
+  PrintLines(kStderr, lines);
 }

@@ -26,12 +26,13 @@ class Console final : public FrontEnd {
   int NoCommand() override;
   void StandardOutput(const State& state) override;
   int Finished(const State& state, bool done) override;
-
-  // The one line of an error that ended the session.
-  void Failed(const std::exception& error);
+  // On standard error: a load's error line and its notes, the reason where
+  // it stood among them, "file:line: reason" compilers' way; one line for
+  // a failure that ended the session.
+  void Report(State& state, const Failure& failure) override;
 
  private:
-  void PrintLines(int stream, const TextLines& lines, std::size_t end = SIZE_MAX);
+  void PrintLines(int stream, const TextLines& lines);
   void PrintHelp(int stream, const std::vector<std::string>& wrongParameters, bool added);
   void PrintNotes(const State& state);
 

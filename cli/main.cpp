@@ -3,6 +3,7 @@
 // standard output when an array command names none.
 
 #include "Console.h"
+#include "base/Errors.h"
 #include "platform/System.h"
 #include "session/Catalog.h"
 #include "store/OutputStore.h"
@@ -12,12 +13,13 @@ int main(int argc, char** argv) {
   PrepareStopRequests();
   const Catalog& catalog = Catalog::Standard();
   Console console(catalog, [](int stream, std::string_view text) { sys::WriteStandard(stream, text); });
+  State state;
   try {
-    State state;
     return RunSession(catalog, sys::ProgramArguments(argc, argv), state, console);
   } catch (const std::exception& e) {
+    // Before the session (the arguments), or in its own report.
     try {
-      console.Failed(e);
+      console.Report(state, FailureOf(e));
     } catch (const std::exception&) {
       // Nowhere left to report it; the status still says it failed.
     }

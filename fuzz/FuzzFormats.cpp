@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (builder.Build(image, imageSize) != ImageBuilder::Outcome::Built || imageSize != builder.Size()) std::abort();
   } catch (const ConversionError& e) {
     // A field that is no number, said with its place.
-    if (e.Message().empty() || e.Place().empty()) std::abort();
+    if (e.Message().empty() || e.Line() == 0) std::abort();
   }
   return 0;
 }

@@ -87,9 +87,10 @@ void Records(const std::uint8_t* data, std::size_t size) {
     highest = std::max(highest, r.address + static_cast<std::int64_t>(r.bytes.size()) - 1);
   }
   const Loaded state = LoadMhxFile(FilePath(), ImageOptions{});
-  const bool loaded = state.ok;
+  const bool loaded = !state.failure;
   if (highest < lowest) {
-    if (loaded || state.lines.size() != 1) std::abort();
+    // No data: the error line alone, the reason said below it.
+    if (loaded || state.failure->amongLines) std::abort();
     return;
   }
   std::vector<std::uint8_t> image(static_cast<std::size_t>(highest - lowest + 1), 0xFF);
@@ -102,9 +103,9 @@ void Raw(const std::uint8_t* data, std::size_t size) {
   Write(std::string(reinterpret_cast<const char*>(data), size));
   try {
     const Loaded state = LoadMhxFile(FilePath(), ImageOptions{});
-    if (state.ok) {
+    if (!state.failure) {
       if (state.bytes.empty() || state.bytes.size() > (1u << 24) + 512) std::abort();
-    } else if (state.lines != std::vector<std::string>{"Error while Load-MHX-File"}) {
+    } else if (state.failure->amongLines) {
       std::abort();
     }
   } catch (const ConversionError& e) {

@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t inp
   if (!options.format) return 0;
   options.verify = options.format->recordMark != 0;
   const Loaded back = LoadMhxFile(FilePath(), options);
-  if (!back.ok) std::abort();
+  if (back.failure) std::abort();
   const std::vector<std::uint8_t> got = back.bytes.ToVector();
   const std::uint64_t backFirst = back.facts.address;
   if (backFirst > first || backFirst + got.size() < std::uint64_t{first} + image.size()) std::abort();

@@ -149,7 +149,7 @@ void Raw(const std::uint8_t* data, std::size_t size) {
     std::uint64_t imageSize = 0;
     if (builder.Build(image, imageSize) != ImageBuilder::Outcome::Built || imageSize == 0) std::abort();
   } catch (const ConversionError& e) {
-    if (e.Message().rfind("'$", 0) != 0 || e.Place().empty()) std::abort();
+    if (e.Message().rfind("'$", 0) != 0 || e.Line() == 0) std::abort();
   }
 }
 

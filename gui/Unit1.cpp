@@ -328,6 +328,14 @@ class TForm1::Window final : public LogFrontEnd {
     if (done) form_.exitStatus_ = 0;
     return form_.exitStatus_;
   }
+  // A command's failure in the log as always; one that stopped the session
+  // in the error box.
+  void Report(State& state, const Failure& failure) override {
+    if (failure.kind == Failure::Kind::Load || failure.kind == Failure::Kind::Output)
+      LogFrontEnd::Report(state, failure);
+    else
+      form_.ShowFailure(failure);
+  }
   void Close() override { form_.close(); }
 
  private:
@@ -377,16 +385,16 @@ void TForm1::Guarded(const std::function<void()>& work) {
   try {
     work();
   } catch (const std::exception& e) {
-    // The box keeps the message as it is; a file error names its file under
-    // it, a record's bad field its file and line.
-    const auto* io = dynamic_cast<const InOutError*>(&e);
-    const auto* conversion = dynamic_cast<const ConversionError*>(&e);
-    const auto* memory = dynamic_cast<const OutOfMemoryError*>(&e);
-    const std::string place = io ? io->FileName() : conversion ? conversion->Place() : memory ? memory->Place() : std::string();
-    reportError_(DecodeUserText(WithFullStop(ErrorMessage(e))), DecodeUserText(place));
+    ShowFailure(FailureOf(e));
   } catch (...) {
     reportError_(QStringLiteral("Unknown error."), QString());
   }
+}
+
+// The box keeps the message as it is; a file error names its file under
+// it, a record's bad field its file and line.
+void TForm1::ShowFailure(const Failure& failure) {
+  reportError_(DecodeUserText(WithFullStop(failure.reason.Plain())), DecodeUserText(failure.Place()));
 }
 
 void TForm1::Button_OpenFileClick() {

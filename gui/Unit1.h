@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WindowParts.h"
+#include "base/Failure.h"
 #include "session/Catalog.h"
 #include "state/LogArea.h"
 #include "state/State.h"
@@ -123,6 +124,7 @@ class TForm1 : public QWidget {
   std::string FieldBytes(const QLineEdit* edit) const;
   // Runs `work`, turning any exception into the error report.
   void Guarded(const std::function<void()>& work);
+  void ShowFailure(const Failure& failure);
   // A dragged local file goes into `field` when dropped; false for a drag
   // that carries anything else.
   bool TakeDrop(QEvent* event, QLineEdit* field);

@@ -23,11 +23,34 @@ std::string WithFullStop(std::string message) {
   return message;
 }
 
-std::string ConsoleErrorMessage(const std::exception& e) {
-  std::string message = ErrorMessage(e);
-  if (const auto* memory = dynamic_cast<const OutOfMemoryError*>(&e); memory && !memory->Cause().empty())
-    return message + ": " + memory->Cause() + ".";
-  const auto* io = dynamic_cast<const InOutError*>(&e);
-  const std::string words = io && io->Code() != 0 && message == IoErrorText(io->Code()) ? IoErrorWords(io->Code()) : "";
-  return words.empty() ? WithFullStop(message) : message + " (" + words + ").";
+std::string ConsoleErrorMessage(const std::exception& e) { return ConsoleReason(FailureOf(e)); }
+
+Failure FailureOf(const std::exception& e) {
+  Failure failure;
+  failure.reason = ErrorMessage(e);
+  if (const auto* io = dynamic_cast<const InOutError*>(&e)) {
+    failure.kind = Failure::Kind::File;
+    failure.file = io->FileName();
+    if (io->Code() != 0 && failure.reason.Plain() == IoErrorText(io->Code())) failure.codeWords = IoErrorWords(io->Code());
+  } else if (const auto* conversion = dynamic_cast<const ConversionError*>(&e)) {
+    failure.kind = Failure::Kind::Value;
+    failure.file = conversion->File();
+    failure.line = conversion->Line();
+  } else if (const auto* memory = dynamic_cast<const OutOfMemoryError*>(&e)) {
+    failure.kind = Failure::Kind::Memory;
+    failure.file = memory->Place();
+    failure.cause = memory->Cause();
+  } else if (dynamic_cast<const std::bad_alloc*>(&e) || dynamic_cast<const std::length_error*>(&e)) {
+    failure.kind = Failure::Kind::Memory;
+  } else {
+    failure.kind = Failure::Kind::File;
+  }
+  return failure;
+}
+
+std::string ConsoleReason(const Failure& failure) {
+  const std::string& reason = failure.reason.Plain();
+  if (!failure.cause.empty()) return reason + ": " + failure.cause + ".";
+  if (!failure.codeWords.empty()) return reason + " (" + failure.codeWords + ").";
+  return WithFullStop(reason);
 }

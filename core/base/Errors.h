@@ -1,9 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "base/Failure.h"
+#include "base/Said.h"
 
 // A text that is not a valid integer; the message is the one the user sees.
 // It quotes the text as passed, so it is kept whole, NUL bytes included:
@@ -11,15 +15,32 @@
 class ConversionError : public std::runtime_error {
  public:
   explicit ConversionError(std::string message) : std::runtime_error(message), message_(std::move(message)) {}
+  // A message that names fields: the session names them (NameFields)
+  // before anyone shows it.
+  explicit ConversionError(Said message)
+      : std::runtime_error(message.Plain()), message_(message.Plain()), said_(std::move(message)) {}
   const std::string& Message() const { return message_; }
-  // Where the text stood, as "file:line" (a record's field); empty for the
+  bool NamesFields() const { return said_.NamesFields(); }
+  // The field the message is about, where it names one.
+  Field FirstField(Field none) const { return said_.FirstField(none); }
+  template <class Name>
+  void NameFields(Name name) {
+    if (!said_.NamesFields()) return;
+    message_ = said_.Named(name);
+    said_ = Said();
+  }
+  // Where the text stood: a record's field's file and line; empty for the
   // number fields.
-  const std::string& Place() const { return place_; }
-  void SetPlace(std::string place) { place_ = std::move(place); }
+  const std::string& File() const { return file_; }
+  std::uint64_t Line() const { return line_; }
+  void SetFile(std::string file) { file_ = std::move(file); }
+  void SetLine(std::uint64_t line) { line_ = line; }
 
  private:
   std::string message_;
-  std::string place_;
+  Said said_;
+  std::string file_;
+  std::uint64_t line_ = 0;
 };
 
 // A file that exists but cannot be opened, read or written. The message is
@@ -67,6 +88,8 @@ std::string IoErrorText(int errorCode);
 // codes users meet follow in parentheses ("I/O error 36 (file name too
 // long)."). Not the C library's text, which follows the locale.
 std::string ConsoleErrorMessage(const std::exception& e);
+// A failure's reason as a console prints it, by the same rule.
+std::string ConsoleReason(const Failure& failure);
 
 // The words for a system error code that IoErrorText gives only as a
 // number; empty for the others. Each system's table stands in core/platform.

@@ -2,7 +2,6 @@
 
 #include "base/Errors.h"
 #include "base/Rows.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "languages/AsmTargets.h"
 #include "languages/Language.h"
@@ -53,7 +52,7 @@ void Render(const RenderInput& in, TextLines& out) {
   const std::string& name = in.name;
   const WordShape& words = in.words;
   if (words.Wide() && options.literal)
-    throw ConversionError(std::string(switches::kLiteral) + " and " + std::string(switches::kWord) +
+    throw ConversionError(Field::Literal + " and " + Field::Word +
                           " do not go together: a string holds bytes");
   // An empty array cannot be a string: it keeps the braces.
   const bool literal = options.literal && n > 0;
@@ -61,10 +60,10 @@ void Render(const RenderInput& in, TextLines& out) {
     // The assembler form is a form of its own: the string-literal one and
     // static storage have no meaning there.
     if (options.literal)
-      throw ConversionError(std::string(switches::kLiteral) + " and " + std::string(switches::kAsm) +
+      throw ConversionError(Field::Literal + " and " + Field::Asm +
                             " are two forms of the array; give one");
     if (options.isStatic)
-      throw ConversionError(std::string(switches::kStatic) + " does not apply to the " + std::string(switches::kAsm) +
+      throw ConversionError(Field::Static + " does not apply to the " + Field::Asm +
                             " form: an assembler object is global");
     RenderAsm(*FindAsmTarget(options.asmTarget), in, out);
     return;
@@ -74,11 +73,11 @@ void Render(const RenderInput& in, TextLines& out) {
                            : words.Wide()        ? "uint" + std::to_string(words.Bits()) + "_t"
                                                  : std::string(kCLanguage.defaultType);
   if (options.literal && !IsCharacterType(type))
-    throw ConversionError(std::string(switches::kLiteral) + " needs a character type such as uint8_t; '" + type +
+    throw ConversionError(Field::Literal + " needs a character type such as uint8_t; '" + type +
                           "' is none");
   if (!literal && !words.Wide() && MayBeSigned(type))
-    throw ConversionError(std::string(switches::kType) + type +
-                          " may not hold the values 0x80 to 0xFF of a brace list; use " + std::string(switches::kLiteral));
+    throw ConversionError(Field::Type + type +
+                          " may not hold the values 0x80 to 0xFF of a brace list; use " + Field::Literal);
   if (IsStdintName(type)) add("#include <stdint.h>");
   if (literal)
     ForGnu(add, {"#pragma GCC diagnostic push", "#pragma GCC diagnostic ignored \"-Woverlength-strings\""});

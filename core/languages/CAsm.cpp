@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "languages/AsmTargets.h"
 #include "listing/Listing.h"
@@ -50,12 +49,12 @@ const AsmTarget* FindAsmTarget(std::string_view name) {
 void RenderAsm(const AsmTarget& target, const RenderInput& in, TextLines& out) {
   const DeclarationOptions& options = in.options;
   IndentedLines add{out, in.indent};
-  const std::string asmSwitch = std::string(switches::kAsm) + std::string(target.name);
+  const Said asmSwitch = Field::Asm + std::string(target.name);
   if (!IsCIdentifier(in.name))
     throw ConversionError("'" + in.name + "' is no C identifier; " + asmSwitch + " defines a symbol of the array's name");
   const WordShape& words = in.words;
   if (!words.Wide() && !options.type.empty() && !IsCharacterType(options.type))
-    throw ConversionError(asmSwitch + " defines bytes: " + std::string(switches::kType) + " takes a character type such as uint8_t, not " +
+    throw ConversionError(asmSwitch + " defines bytes: " + Field::Type + " takes a character type such as uint8_t, not " +
                           options.type);
   // Its directive takes no quotes.
   if (target.object == AsmTarget::Object::MachO) CheckMachOSection(asmSwitch, options.section);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Said.h"
 #include "image/Bytes.h"
 #include "image/ImageFacts.h"
 #include "image/Words.h"
@@ -95,7 +96,7 @@ bool IsCIdentifier(const std::string& text);
 bool IsCharacterType(const std::string& text);
 // Mach-O names a segment and a section of at most 16 characters each: a
 // -section: that is none is refused, in the words of `form`.
-void CheckMachOSection(const std::string& form, const std::string& section);
+void CheckMachOSection(const Said& form, const std::string& section);
 
 // The image as words of -word:'s width, for an array form's value lines
 // (prefix, separator, line prefix and the two suffixes as the form's own),

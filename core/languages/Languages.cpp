@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "languages/Language.h"
 #include "listing/IndentedText.h"
 
@@ -16,10 +15,10 @@ bool IsCharacterType(const std::string& text) {
   return std::regex_match(text, name);
 }
 
-void CheckMachOSection(const std::string& form, const std::string& section) {
+void CheckMachOSection(const Said& form, const std::string& section) {
   static const std::regex both("[A-Za-z0-9_.]{1,16},[A-Za-z0-9_.]{1,16}");
   if (!section.empty() && !std::regex_match(section, both))
-    throw ConversionError(form + " takes " + std::string(switches::kSection) +
+    throw ConversionError(form + " takes " + Field::Section +
                           " as segment,section of letters, digits, _ and . (16 at most each), such as __DATA,__const; '" +
                           section + "' is none");
 }

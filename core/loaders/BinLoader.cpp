@@ -8,16 +8,14 @@
 
 namespace {
 
-Loaded Fail(std::string note) {
+Loaded Fail(Failure failure) {
   Loaded result;
-  result.lines.push_back("Error while Load-Bin-File");
-  result.notes.lines.push_back(std::move(note));
+  result.failure = std::move(failure);
   return result;
 }
 
 Loaded Done(PageBuffer&& buffer, std::size_t size, const std::string& fileName) {
   Loaded result;
-  result.ok = true;
   result.bytes.Adopt(std::move(buffer), size);
   InputAccount input{fileName, "bin", 0, size, 0, {}, {}};
   if (size > 0) {
@@ -33,10 +31,10 @@ Loaded Done(PageBuffer&& buffer, std::size_t size, const std::string& fileName) 
 }  // namespace
 
 // The file is opened twice: once to size the image, so that a size memory
-// cannot hold is the loader's own failure line before any byte is read,
+// cannot hold is the loader's own failure before any byte is read,
 // and once to fill it.
 Loaded LoadBinFile(const std::string& fileName) {
-  if (!sys::IsExistingFile(fileName)) return Fail(MissingInputNote(fileName));
+  if (!sys::IsExistingFile(fileName)) return Fail(MissingInput(fileName));
   PageBuffer buffer;
   {
     InputFile file(fileName);
@@ -50,7 +48,7 @@ Loaded LoadBinFile(const std::string& fileName) {
       if (size > SIZE_MAX) throw std::bad_alloc();
       buffer.Reserve(static_cast<std::size_t>(size));
     } catch (const std::bad_alloc&) {
-      return Fail(fileName + ": Out of memory.");
+      return Fail({.file = fileName, .reason = "Out of memory."});
     }
   }
   // The size was a first guess: files in /proc say 0, sysfs ones 4096, and a
@@ -67,4 +65,4 @@ Loaded LoadBinary(const LoadRequest& request) { return LoadBinFile(request.input
 
 }  // namespace
 
-const Source kBinarySource{"bin", false, LoadBinary};
+const Source kBinarySource{"bin", false, LoadBinary, "Error while Load-Bin-File"};

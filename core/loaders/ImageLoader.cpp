@@ -5,25 +5,27 @@
 #include <utility>
 
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "loaders/Loaders.h"
 #include "memory/MemoryGuard.h"
 
 namespace {
 
-constexpr std::string_view kErrorLine = "Error while Load-MHX-File";
 constexpr std::int64_t kTop = 0xFFFFFFFF;
 
-// A refused image: the error line, and the reason in the log and on a
-// console.
-Loaded Refused(const std::string& reason) {
+// A refused image: the reason, which names the files, under the error line.
+Loaded Refused(Said reason) {
   Loaded result;
-  result.lines.emplace_back(kErrorLine);
-  result.lines.push_back(reason);
-  result.notes.replacedLines = 1;
-  result.notes.lines.emplace_back(reason, Note::Log::Logged);
+  result.failure = Failure{.reason = std::move(reason), .amongLines = true};
   return result;
+}
+
+// A failure after what the inputs before it said, which still stands.
+Loaded After(Diagnostics& before, Loaded failed) {
+  failed.failure->after += before.lines.size();
+  failed.notes.lines.insert(failed.notes.lines.begin(), std::make_move_iterator(before.lines.begin()),
+                            std::make_move_iterator(before.lines.end()));
+  return failed;
 }
 
 // One input, read and moved to its place.
@@ -67,7 +69,7 @@ bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part
     // An input whose records lie too far apart to hold whole is read within
     // the window, where one is given: what it sets there is then all that
     // is checked against the other inputs.
-    if (part.loaded.tooLarge && records.window) {
+    if (part.loaded.failure && part.loaded.failure->tooLarge && records.window) {
       options.window = OwnWindow(*records.window, named.move);
       options.givenWindow = records.window;
       if (options.window) {
@@ -77,12 +79,11 @@ bool Read(const NamedInput& named, const ImageOptions& records, InputImage& part
     }
   } else {
     part.loaded = LoadBinFile(named.name);
-    // A failed input of a record command fails as that command's do.
-    if (!part.loaded.ok) part.loaded.lines = {std::string(kErrorLine)};
   }
-  if (!part.loaded.ok) {
+  if (part.loaded.failure) {
     // Of several inputs, the one that failed is named.
-    if (part.loaded.notes.lines.empty()) part.loaded.notes.lines.push_back(named.name + ": no data.");
+    Failure& failure = *part.loaded.failure;
+    if (failure.reason.empty() && part.loaded.notes.lines.empty()) failure = {.file = named.name, .reason = "no data."};
     failed = std::move(part.loaded);
     return false;
   }
@@ -185,11 +186,7 @@ Loaded LoadImage(const LoadRequest& request) {
   Loaded result;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     Loaded failed;
-    if (!Read(request.inputs[i], request.records, parts[i], failed)) {
-      // What the inputs before it said still stands.
-      failed.notes.lines.insert(failed.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
-      return failed;
-    }
+    if (!Read(request.inputs[i], request.records, parts[i], failed)) return After(result.notes, std::move(failed));
     for (Note& note : parts[i].loaded.notes.lines) result.notes.lines.push_back(std::move(note));
   }
   // Bytes that differ between inputs are refused wherever they lie, inside
@@ -200,11 +197,8 @@ Loaded LoadImage(const LoadRequest& request) {
     if (parts[i].Empty()) continue;
     lowest = std::min(lowest, parts[i].first);
     highest = std::max(highest, parts[i].Last());
-    if (auto collision = Collide(parts, i, owners, !request.laterWins)) {
-      Loaded refused = Refused(*collision);
-      refused.notes.lines.insert(refused.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
-      return refused;
-    }
+    if (auto collision = Collide(parts, i, owners, !request.laterWins))
+      return After(result.notes, Refused(std::move(*collision)));
   }
   owners.clear();
   const std::optional<AddressWindow>& window = request.records.window;
@@ -223,8 +217,9 @@ Loaded LoadImage(const LoadRequest& request) {
     highest = window->last;
   }
   if (highest < lowest) {
-    result.lines.emplace_back(kErrorLine);
-    result.notes.lines.push_back(request.inputs.size() == 1 ? only.name + ": no data." : "No input holds data.");
+    result.failure = request.inputs.size() == 1 ? Failure{.file = only.name, .reason = "no data."}
+                                                : Failure{.reason = "No input holds data."};
+    result.failure->after = result.notes.lines.size();
     return result;
   }
   const std::uint64_t size = static_cast<std::uint64_t>(highest - lowest) + 1;
@@ -244,9 +239,8 @@ Loaded LoadImage(const LoadRequest& request) {
   try {
     if (!sparse) EnsureMemoryFor(size);
   } catch (const OutOfMemoryError&) {
-    Loaded refused = Refused(TooLargeReason(static_cast<std::uint64_t>(lowest), static_cast<std::uint64_t>(highest), size));
-    refused.notes.lines.insert(refused.notes.lines.begin(), result.notes.lines.begin(), result.notes.lines.end());
-    return refused;
+    return After(result.notes,
+                 Refused(TooLargeReason(static_cast<std::uint64_t>(lowest), static_cast<std::uint64_t>(highest), size)));
   }
   ImageFacts& facts = result.facts;
   if (sparse) {
@@ -262,8 +256,8 @@ Loaded LoadImage(const LoadRequest& request) {
     if (held > SIZE_MAX) throw std::bad_alloc();
     result.bytes.Reallocate(static_cast<std::size_t>(held));
   } catch (const std::exception&) {
-    result.notes.lines.push_back(only.name + ": Out of memory.");
-    result.lines.emplace_back(kErrorLine);
+    result.failure = Failure{.file = only.name, .reason = "Out of memory."};
+    result.failure->after = result.notes.lines.size();
     return result;
   }
   if (!sparse) std::memset(result.bytes.data(), fill, static_cast<std::size_t>(size));
@@ -302,7 +296,6 @@ Loaded LoadImage(const LoadRequest& request) {
     // Each input's own image goes as soon as it is in.
     part.loaded.bytes = Bytes();
   }
-  result.ok = true;
   facts.data = JoinRanges(std::move(data));
   facts.fill = fill;
   facts.whole = window.has_value();

@@ -48,9 +48,14 @@ OutOfMemoryError InputTooLarge(const std::string& name) {
   return OutOfMemoryError(name, "the input is larger than half of the memory still free (or of the address space a limit leaves)");
 }
 
-std::string MissingInputNote(const std::string& name) {
-  if (name.empty()) return "no input file is named; -file:NAME names it.";
+Failure MissingInput(const std::string& name) {
+  Failure failure;
+  failure.file = name;
+  if (name.empty()) {
+    failure.reason = "no input file is named; " + Field::InputFile + "NAME names it.";
+    return failure;
+  }
   const int error = sys::MissingFileError(name);
-  if (error == sys::kIsFolder) return name + ": Is a folder.";
-  return name + ": " + ConsoleErrorMessage(InOutError(error, name));
+  failure.reason = error == sys::kIsFolder ? "Is a folder." : ConsoleErrorMessage(InOutError(error, name));
+  return failure;
 }

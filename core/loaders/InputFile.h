@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/Failure.h"
 #include "memory/PageBuffer.h"
 
 // A file open for reading; closed when it goes out of scope. Throws
@@ -37,9 +38,9 @@ class InputFile {
 // memory guard, so an endless input ends too.
 std::size_t ReadToEnd(InputFile& file, PageBuffer& buffer, std::size_t size = 0);
 
-// The console's line on an input that is no existing file, naming it:
+// The load's failure for an input that is no existing file, naming it:
 // "boot.bin: File not found.", "fw: Is a folder.".
-std::string MissingInputNote(const std::string& name);
+Failure MissingInput(const std::string& name);
 
 // The error of an input that outgrew the memory it may take.
 class OutOfMemoryError;

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/Failure.h"
+#include "base/Said.h"
 #include "image/Bytes.h"
 #include "image/ImageFacts.h"
 #include "records/ImageOptions.h"
@@ -16,22 +20,19 @@ struct Note {
     OnFailure,  // why a command failed, or what it guessed: shown when it failed
     Always,     // what a user must hear of (bytes cropped, a start address dropped)
     Never,      // the default reading's own account, which its window never gave
-    Logged,     // a failure the log's own lines give already ("Line 5: ...")
   };
+  Note(Said line, Log shown = Log::OnFailure) : text(std::move(line)), log(shown) {}
   Note(std::string line, Log shown = Log::OnFailure) : text(std::move(line)), log(shown) {}
-  std::string text;
+  Note(const char* line, Log shown = Log::OnFailure) : text(line), log(shown) {}
+  Said text;  // its fields named by the session before anyone shows it
   Log log;
 };
 
 // What a console says on standard error beside a command's lines, each line
-// naming its file, compilers' way ("boot.hex:5: ..."): why a load failed,
-// or what it left unread. The window's log keeps the lines it always had,
-// and shows these below them as each note's Log says.
+// naming its file, compilers' way ("boot.hex:5: ..."): what a load left
+// unread, guessed or dropped. The window's log keeps the lines it always
+// had, and shows these below them as each note's Log says.
 struct Diagnostics {
-  // The last lines of OutputLines that `lines` stand for on a console (a
-  // reason line "Line 5: ..." given there with its file): left out when
-  // the console prints the failure.
-  std::size_t replacedLines = 0;
   std::vector<Note> lines;
   // What a window's log area shows below the command's lines, never in
   // OutputLines (which a command stores): after a failed load, the reasons
@@ -39,54 +40,79 @@ struct Diagnostics {
   std::vector<std::string> logLines;
 
   void Clear() {
-    replacedLines = 0;
     lines.clear();
     logLines.clear();
   }
   // The texts of `lines`.
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
-    for (const Note& note : lines) texts.push_back(note.text);
+    for (const Note& note : lines) texts.push_back(note.text.Plain());
     return texts;
   }
-  // What a window's log shows below the command's lines, by the outcome.
-  void MakeLogLines(bool failed) {
+  // Each note's fields named.
+  template <class Name>
+  void NameFields(Name name) {
+    for (Note& note : lines)
+      if (note.text.NamesFields()) note.text = note.text.Named(name);
+  }
+  // The notes' texts, a failed load's reason where it stood among them,
+  // naming its file and line ("boot.hex:5: ..."): what a console says.
+  std::vector<std::string> Account(const Failure* failed) const {
+    std::vector<std::string> texts;
+    const std::size_t after = failed ? std::min(failed->after, lines.size()) : lines.size();
+    for (std::size_t i = 0; i < after; ++i) texts.push_back(lines[i].text.Plain());
+    if (failed && !failed->reason.empty()) {
+      const std::string place = failed->Place();
+      texts.push_back(place.empty() ? failed->reason.Plain() : place + ": " + failed->reason.Plain());
+    }
+    for (std::size_t i = after; i < lines.size(); ++i) texts.push_back(lines[i].text.Plain());
+    return texts;
+  }
+  // What a window's log shows below the command's lines, by the outcome:
+  // a failed load's reason where it stood among the notes, unless the
+  // command's lines give it.
+  void MakeLogLines(const Failure* failed) {
     logLines.clear();
-    for (const Note& note : lines)
-      if (note.log == Note::Log::Always || (failed && note.log == Note::Log::OnFailure)) logLines.push_back(note.text);
+    for (std::size_t i = 0; i <= lines.size(); ++i) {
+      if (failed && i == failed->after && !failed->amongLines && !failed->reason.empty()) {
+        const std::string place = failed->Place();
+        logLines.push_back(place.empty() ? failed->reason.Plain() : place + ": " + failed->reason.Plain());
+      }
+      if (i == lines.size()) break;
+      const Note& note = lines[i];
+      if (note.log == Note::Log::Always || (failed && note.log == Note::Log::OnFailure))
+        logLines.push_back(note.text.Plain());
+    }
   }
 };
 
-// The load stage's result: the image and what is known of it, or the
-// failure lines the log shows; the notes for a console in either case.
+// The load stage's result: the image and what is known of it, or why there
+// is none; the notes in either case.
 struct Loaded {
-  bool ok = false;
+  std::optional<Failure> failure;  // none: the image
   Bytes bytes;
   ImageFacts facts;
-  std::vector<std::string> lines;
   Diagnostics notes;
-  bool tooLarge = false;  // refused for the memory its extent would take
 };
 
 // Why an image is refused whose data from `first` to `last` would span
 // `size` bytes, more than the memory allows: the line after the error line.
-std::string TooLargeReason(std::uint64_t first, std::uint64_t last, std::uint64_t size);
+Said TooLargeReason(std::uint64_t first, std::uint64_t last, std::uint64_t size);
 
 // The note for data a window left out of an input's image.
 Note CroppedNote(const std::string& fileName, std::uint64_t bytes, const AddressWindow& window);
 
 // Loaders. An expected failure (missing file, no data, not enough memory
-// for the image) is a result with its error line; other file errors throw
+// for the image) is a result with its failure; other file errors throw
 // InOutError, a bad S-record field ConversionError.
 
-// The file's bytes, from address 0. Fails with "Error while Load-Bin-File".
+// The file's bytes, from address 0.
 Loaded LoadBinFile(const std::string& fileName);
 
 // The image of the file's records, in the format the options name (the
 // S1 and S2 records by default), gaps filled with the fill byte (0xFF), its
-// first byte at the lowest address or the window's first. Fails with
-// "Error while Load-MHX-File", and for a refused image or a bad record one
-// more line that says why.
+// first byte at the lowest address or the window's first. A refused image
+// or a bad record's failure is said among the command's lines.
 Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options);
 
 // One input of a record command: its file, its format (null: raw bytes),
@@ -122,6 +148,8 @@ struct Source {
   std::string_view name;
   bool readsRecords;
   Loaded (*load)(const LoadRequest& request);
+  // The line a window's log gives when its load fails.
+  std::string_view failureLine;
 };
 extern const Source kBinarySource;  // a raw file
 extern const Source kRecordSource;  // a record file in the format -input: names

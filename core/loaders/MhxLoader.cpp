@@ -2,7 +2,6 @@
 #include <utility>
 
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "loaders/InputFile.h"
 #include "loaders/Loaders.h"
@@ -14,48 +13,39 @@
 
 namespace {
 
-constexpr std::string_view kErrorLine = "Error while Load-MHX-File";
 // A file this large is read ahead on a second thread; below, the thread
 // costs more than it saves.
 constexpr std::uint64_t kReadAheadFrom = 4 << 20;
 
 }  // namespace
 
-std::string TooLargeReason(std::uint64_t first, std::uint64_t last, std::uint64_t size) {
+Said TooLargeReason(std::uint64_t first, std::uint64_t last, std::uint64_t size) {
   return "The data from " + HexText(first, 8) + " to " + HexText(last, 8) + " spans " + std::to_string(size) +
-         " bytes, more than the memory allows; " + std::string(switches::kRange) + "FIRST,LAST takes a part.";
+         " bytes, more than the memory allows; " + Field::Range + "FIRST,LAST takes a part.";
 }
 
 // Data that -range: leaves out is said: a checksum over the rest would make
 // a cut image look whole.
 Note CroppedNote(const std::string& fileName, std::uint64_t bytes, const AddressWindow& window) {
   return Note(fileName + ": " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") + " of its data outside " +
-                  std::string(switches::kRange) + HexText(window.first, 8) + "," + HexText(window.last, 8) +
-                  " left out.",
+                  Field::Range + HexText(window.first, 8) + "," + HexText(window.last, 8) + " left out.",
               Note::Log::Always);
 }
 
 namespace {
 
-Loaded Fail(Loaded& result) {
-  result.lines.emplace_back(kErrorLine);
+// A failure said after the file's notes (or by them alone, without a
+// reason).
+Loaded Fail(Loaded& result, Failure failure) {
+  failure.after = result.notes.lines.size();
+  result.failure = std::move(failure);
   return std::move(result);
 }
 
-// The error line and its reason: in the log as it always was ("Line 5:
-// ..." where a record is at fault), on a console naming the file and line.
-Loaded Fail(Loaded& result, const std::string& fileName, std::uint64_t line, const std::string& reason) {
-  result.lines.emplace_back(kErrorLine);
-  std::string logged = line ? "Line " + std::to_string(line) + ": " : std::string();
-  logged += reason;
-  result.lines.push_back(std::move(logged));
-  result.notes.replacedLines = 1;
-  std::string placed = fileName;
-  if (line) placed += ':' + std::to_string(line);
-  placed += ": ";
-  placed += reason;
-  // The reason first, then what the file left unread.
-  result.notes.lines.insert(result.notes.lines.begin(), Note(std::move(placed), Note::Log::Logged));
+// The reason under the error line, as the log always gave it ("Line 5:
+// ..." where a record is at fault): before what the file left unread.
+Loaded Fail(Loaded& result, const std::string& fileName, std::uint64_t line, Said reason) {
+  result.failure = Failure{.file = fileName, .line = line, .reason = std::move(reason), .amongLines = true};
   return std::move(result);
 }
 
@@ -63,10 +53,7 @@ Loaded Fail(Loaded& result, const std::string& fileName, std::uint64_t line, con
 
 Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   Loaded result;
-  if (!sys::IsExistingFile(fileName)) {
-    result.notes.lines.push_back(MissingInputNote(fileName));
-    return Fail(result);
-  }
+  if (!sys::IsExistingFile(fileName)) return Fail(result, MissingInput(fileName));
   ImageBuilder builder(options);
   const std::unique_ptr<FormatReader> format = options.format->make(options, *options.format);
   ScanResult scan;
@@ -114,7 +101,7 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
     try {
       scan = format->Read(reader, builder);
     } catch (ConversionError& e) {
-      e.SetPlace(fileName + ":" + e.Place());
+      e.SetFile(fileName);
       throw;
     }
   }
@@ -125,7 +112,7 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   // The image is refused for its extent before the data's faults count.
   const ImageBuilder::Outcome extent = builder.Extent();
   // What the format left unread that another reads.
-  if (std::string note = format->UnreadNote(extent == ImageBuilder::Outcome::NoData, fileName); !note.empty())
+  if (Said note = format->UnreadNote(extent == ImageBuilder::Outcome::NoData, fileName); !note.empty())
     result.notes.lines.push_back(std::move(note));
   if (extent == ImageBuilder::Outcome::NoData) {
     // The file is named, whatever else was said of it; a record that did not
@@ -133,10 +120,8 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
     bool named = false;
     for (const Note& note : result.notes.lines) named = named || note.log != Note::Log::Never;
     if (scan.late != ScanResult::Late::None)
-      result.notes.lines.emplace_back(fileName + ":" + std::to_string(scan.lateLine) + ": " + scan.lateMessage);
-    else if (!named)
-      result.notes.lines.emplace_back(fileName + ": no data.");
-    return Fail(result);
+      return Fail(result, {.file = fileName, .line = scan.lateLine, .reason = scan.lateMessage});
+    return Fail(result, {.file = fileName, .reason = named ? "" : "no data."});
   }
   // A command that can do without the gaps leaves out those it could not
   // hold, or that would take far more than the data.
@@ -145,12 +130,14 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   const bool sparse = options.sparse && options.dataRanges && !options.window && builder.HasRuns() &&
                       (extent == ImageBuilder::Outcome::TooLarge || spanned > builder.Kept() + kSparseFrom);
   if (extent == ImageBuilder::Outcome::TooLarge && !sparse) {
-    result.tooLarge = true;
-    return Fail(result, fileName, 0, TooLargeReason(builder.First(), builder.Last(), builder.Size()));
+    Loaded refused = Fail(result, fileName, 0, TooLargeReason(builder.First(), builder.Last(), builder.Size()));
+    refused.failure->tooLarge = true;
+    return refused;
   }
   if (scan.late == ScanResult::Late::BadField) {
     ConversionError error(scan.lateMessage);
-    error.SetPlace(fileName + ":" + std::to_string(scan.lateLine));
+    error.SetFile(fileName);
+    error.SetLine(scan.lateLine);
     throw error;
   }
   if (scan.late == ScanResult::Late::BadRecord) return Fail(result, fileName, scan.lateLine, scan.lateMessage);
@@ -158,10 +145,8 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   std::uint64_t size = 0;
   std::vector<Segment> segments;
   if ((sparse ? builder.BuildSparse(image, size, segments) : builder.Build(image, size)) != ImageBuilder::Outcome::Built) {
-    result.notes.lines.push_back(fileName + ": Out of memory.");
-    return Fail(result);
+    return Fail(result, {.file = fileName, .reason = "Out of memory."});
   }
-  result.ok = true;
   result.bytes.Adopt(std::move(image), static_cast<std::size_t>(size));
   ImageFacts& facts = result.facts;
   facts.address = builder.First();
@@ -184,4 +169,4 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   return result;
 }
 
-const Source kRecordSource{"mhx", true, LoadImage};
+const Source kRecordSource{"mhx", true, LoadImage, "Error while Load-MHX-File"};

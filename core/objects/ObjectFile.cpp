@@ -39,7 +39,7 @@ const std::vector<ObjectTarget>& Table() {
   return table;
 }
 
-std::uint64_t Field(std::span<const std::uint8_t> bytes, std::size_t at, unsigned n, bool big) {
+std::uint64_t NumberAt(std::span<const std::uint8_t> bytes, std::size_t at, unsigned n, bool big) {
   std::uint64_t v = 0;
   for (unsigned i = 0; i < n; ++i) {
     const unsigned shift = 8 * (big ? n - 1 - i : i);
@@ -83,27 +83,27 @@ ObjectTarget ObjectTargetLike(std::span<const std::uint8_t> head, const std::str
     like.bigEndian = head[5] == 2;
     if (head.size() < (like.is64 ? 64u : 52u)) throw none("its ELF header is cut short");
     like.osabi = head[7];
-    like.machine = static_cast<std::uint32_t>(Field(head, 18, 2, like.bigEndian));
-    like.flags = static_cast<std::uint32_t>(Field(head, like.is64 ? 48 : 36, 4, like.bigEndian));
+    like.machine = static_cast<std::uint32_t>(NumberAt(head, 18, 2, like.bigEndian));
+    like.flags = static_cast<std::uint32_t>(NumberAt(head, like.is64 ? 48 : 36, 4, like.bigEndian));
     like.longBytes = like.is64 ? 8 : 4;
-  } else if (head.size() >= 32 && Field(head, 0, 4, false) == 0xFEEDFACF) {
+  } else if (head.size() >= 32 && NumberAt(head, 0, 4, false) == 0xFEEDFACF) {
     like.format = F::MachO;
     like.is64 = true;
-    like.machine = static_cast<std::uint32_t>(Field(head, 4, 4, false));
-    like.flags = static_cast<std::uint32_t>(Field(head, 8, 4, false)) & 0x00FFFFFF;
+    like.machine = static_cast<std::uint32_t>(NumberAt(head, 4, 4, false));
+    like.flags = static_cast<std::uint32_t>(NumberAt(head, 8, 4, false)) & 0x00FFFFFF;
     like.longBytes = 8;
     like.underscore = true;
     // Its build version, where it says one, so that the link does not
     // warn of objects built for different systems.
-    const std::uint64_t commands = Field(head, 16, 4, false);
+    const std::uint64_t commands = NumberAt(head, 16, 4, false);
     std::size_t at = 32;
     for (std::uint64_t i = 0; i < commands && at + 8 <= head.size(); ++i) {
-      const std::uint64_t cmd = Field(head, at, 4, false), size = Field(head, at + 4, 4, false);
+      const std::uint64_t cmd = NumberAt(head, at, 4, false), size = NumberAt(head, at + 4, 4, false);
       if (size < 8) break;
       if (cmd == 0x32 && at + 20 <= head.size()) {
-        like.platform = static_cast<std::uint32_t>(Field(head, at + 8, 4, false));
-        like.minOs = static_cast<std::uint32_t>(Field(head, at + 12, 4, false));
-        like.sdk = static_cast<std::uint32_t>(Field(head, at + 16, 4, false));
+        like.platform = static_cast<std::uint32_t>(NumberAt(head, at + 8, 4, false));
+        like.minOs = static_cast<std::uint32_t>(NumberAt(head, at + 12, 4, false));
+        like.sdk = static_cast<std::uint32_t>(NumberAt(head, at + 16, 4, false));
         break;
       }
       // The older commands that say a platform's minimum (below macOS
@@ -113,24 +113,24 @@ ObjectTarget ObjectTargetLike(std::span<const std::uint8_t> head, const std::str
       for (const auto& [command, platform] : versionMins)
         if (cmd == command && at + 16 <= head.size()) {
           like.platform = platform;
-          like.minOs = static_cast<std::uint32_t>(Field(head, at + 8, 4, false));
-          like.sdk = static_cast<std::uint32_t>(Field(head, at + 12, 4, false));
+          like.minOs = static_cast<std::uint32_t>(NumberAt(head, at + 8, 4, false));
+          like.sdk = static_cast<std::uint32_t>(NumberAt(head, at + 12, 4, false));
           found = true;
         }
       if (found) break;
       at += static_cast<std::size_t>(size);
     }
-  } else if (head.size() >= 4 && Field(head, 0, 4, false) == 0xFEEDFACE) {
+  } else if (head.size() >= 4 && NumberAt(head, 0, 4, false) == 0xFEEDFACE) {
     throw none("32-bit Mach-O is not written");
   } else {
     // COFF: the machine first, or after the big-object header's 0, 0xFFFF.
     // An object's header is 20 bytes with no optional header (a program's
     // has one); the big-object form's 56.
-    const bool big = head.size() >= 56 && Field(head, 0, 2, false) == 0 && Field(head, 2, 2, false) == 0xFFFF;
+    const bool big = head.size() >= 56 && NumberAt(head, 0, 2, false) == 0 && NumberAt(head, 2, 2, false) == 0xFFFF;
     const std::size_t at = big ? 6 : 0;
-    const std::uint32_t machine = head.size() >= 20 ? static_cast<std::uint32_t>(Field(head, at, 2, false)) : 0;
+    const std::uint32_t machine = head.size() >= 20 ? static_cast<std::uint32_t>(NumberAt(head, at, 2, false)) : 0;
     const bool known = machine == kCoffI386 || machine == kCoffAmd64 || machine == kCoffArm64 || machine == kCoffArmNt;
-    if (!known || (!big && Field(head, 16, 2, false) != 0))
+    if (!known || (!big && NumberAt(head, 16, 2, false) != 0))
       throw none("it begins as no ELF, COFF or 64-bit Mach-O object");
     like.format = F::Coff;
     like.machine = machine;

@@ -89,6 +89,14 @@ void Catalog::Check() const {
   unique(rows_.checksums, [](const ChecksumRow* r) { return r->name; }, "checksum");
   for (const FormatRow* row : rows_.formats)
     if (row->name == "bin") throw CatalogError("the format name bin is raw bytes'");
+  // Every field a message can name is one switch's.
+  for (unsigned f = 0; f <= static_cast<unsigned>(Field::Overwrite); ++f) {
+    unsigned rows = 0;
+    for (const SwitchRow& row : switches_) rows += row.field == static_cast<Field>(f);
+    if (rows != 1)
+      throw CatalogError("field " + std::to_string(f) + " is filled by " + std::to_string(rows) +
+                         " switches; a message names one");
+  }
 }
 
 const ImageWriter* Catalog::FindWriter(std::string_view name) const {
@@ -103,6 +111,13 @@ const ChecksumRow* Catalog::FindChecksum(std::string_view name) const {
   for (const ChecksumRow* row : rows_.checksums)
     if (row->name == lower) return row;
   return nullptr;
+}
+
+std::string_view Catalog::FieldName(Field field) const {
+  for (const SwitchRow& row : switches_)
+    if (row.field == field) return row.text;
+  // A field no row fills is a fault of the rows: Check refuses it.
+  return {};
 }
 
 const CommandRow* Catalog::FindCommand(std::string_view switchText) const {

@@ -81,6 +81,13 @@ class Catalog {
   const ImageWriter* FindWriter(std::string_view name) const;
   const ChecksumRow* FindChecksum(std::string_view name) const;
   const CommandRow* FindCommand(std::string_view switchText) const;
+  // The text of the switch that fills a field, as messages name it.
+  std::string_view FieldName(Field field) const;
+  // A message's fields named.
+  auto Namer() const {
+    return [this](Field field) { return FieldName(field); };
+  }
+  std::string Named(const Said& said) const { return said.Named(Namer()); }
   // The rows it was made of.
   const CatalogRows& Rows() const { return rows_; }
   // Throws CatalogError for rows that cannot stand together.

@@ -3,7 +3,6 @@
 #include <regex>
 
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "base/IntParse.h"
 #include "base/Text.h"
 #include "image/Uf2.h"
@@ -311,17 +310,17 @@ const std::string kPutForms = "u8=, u16=, u32=, u64= (-be after the width), leng
 
 PutRequest Put(const std::string& text) {
   PutRequest put;
-  put.given = std::string(switches::kPut) + text;
+  put.given = std::string(kPutSwitch.text) + text;
   const std::size_t at = text.rfind('@');
   if (at == std::string::npos)
-    throw ConversionError("'" + text + "' names no address; " + std::string(switches::kPut) + " takes WHAT@ADDRESS, WHAT " +
+    throw ConversionError("'" + text + "' names no address; " + std::string(kPutSwitch.text) + " takes WHAT@ADDRESS, WHAT " +
                           kPutForms);
-  put.at = Address(text.substr(at + 1), switches::kPut);
+  put.at = Address(text.substr(at + 1), kPutSwitch.text);
   const std::string what = text.substr(0, at);
   const std::size_t equals = what.find('=');
   const std::string head = LowerAscii(std::string(TrimBlanks(std::string_view(what).substr(0, std::min(equals, what.find(':'))))));
   auto bad = [&] {
-    return ConversionError("'" + what + "' is nothing to put; " + std::string(switches::kPut) + " takes " + kPutForms);
+    return ConversionError("'" + what + "' is nothing to put; " + std::string(kPutSwitch.text) + " takes " + kPutForms);
   };
   if (head == "text" && equals != std::string::npos) {
     put.kind = PutRequest::Kind::Text;
@@ -342,8 +341,8 @@ PutRequest Put(const std::string& text) {
       const std::string span = what.substr(colon + 1);
       const std::size_t comma = span.find(',');
       if (comma == std::string::npos)
-        throw ConversionError("'" + span + "' is no span; " + std::string(switches::kPut) + "length: takes FIRST,LAST");
-      const AddressRange r{Address(span.substr(0, comma), switches::kPut), Address(span.substr(comma + 1), switches::kPut)};
+        throw ConversionError("'" + span + "' is no span; " + std::string(kPutSwitch.text) + "length: takes FIRST,LAST");
+      const AddressRange r{Address(span.substr(0, comma), kPutSwitch.text), Address(span.substr(comma + 1), kPutSwitch.text)};
       if (r.first > r.last)
         throw ConversionError(put.given + ": FIRST " + HexText(r.first, 8) + " lies above LAST " + HexText(r.last, 8));
       put.span = r;
@@ -355,11 +354,11 @@ PutRequest Put(const std::string& text) {
     if (name == std::string(1, 'u').append(std::to_string(b))) bits = b;
   if (!bits || equals == std::string::npos || what.find(':') < equals) throw bad();
   if (bits == 8 && put.bigEndian)
-    throw ConversionError("an 8-bit value has no byte order; " + std::string(switches::kPut) + " takes u8=, not " + head + "=");
+    throw ConversionError("an 8-bit value has no byte order; " + std::string(kPutSwitch.text) + " takes u8=, not " + head + "=");
   put.bytes = bits / 8;
   const std::string number(TrimBlanks(std::string_view(what).substr(equals + 1)));
   if (!TryParseUnsigned64(number, put.value))
-    throw ConversionError("'" + number + "' is no value; " + std::string(switches::kPut) + name +
+    throw ConversionError("'" + number + "' is no value; " + std::string(kPutSwitch.text) + name +
                           "= takes a number from 0, in decimal or after 0x or $");
   if (bits < 64 && put.value >> bits)
     throw ConversionError(put.given + ": " + number + " does not fit " + std::to_string(bits) + " bits");
@@ -370,17 +369,17 @@ PutRequest Put(const std::string& text) {
 
 ImageStepRequest ParseImageSteps(const SwitchTexts& switches) {
   ImageStepRequest steps;
-  if (const std::string* text = switches.Get(switches::kPad)) {
+  if (const std::string* text = switches.Get(kPadSwitch.text)) {
     const std::int32_t pad = ParseInt(*text);
     if (pad <= 0 || pad > (1 << 28) || (pad & (pad - 1)) != 0)
-      throw ConversionError(std::string(switches::kPad) + " takes a power of two from 1 to 268435456, not " + *text);
+      throw ConversionError(std::string(kPadSwitch.text) + " takes a power of two from 1 to 268435456, not " + *text);
     steps.pad = static_cast<std::uint32_t>(pad);
   }
-  for (const std::string& text : switches.All(switches::kPut)) steps.puts.push_back(Put(text));
-  if (const std::string* text = switches.Get(switches::kSwap)) {
+  for (const std::string& text : switches.All(kPutSwitch.text)) steps.puts.push_back(Put(text));
+  if (const std::string* text = switches.Get(kSwapSwitch.text)) {
     const std::string value(TrimBlanks(*text));
     if (value != "2" && value != "4" && value != "8")
-      throw ConversionError("'" + *text + "' is no group; " + std::string(switches::kSwap) + " takes 2, 4 or 8");
+      throw ConversionError("'" + *text + "' is no group; " + std::string(kSwapSwitch.text) + " takes 2, 4 or 8");
     steps.swap = static_cast<unsigned>(value[0] - '0');
   }
   return steps;
@@ -388,7 +387,7 @@ ImageStepRequest ParseImageSteps(const SwitchTexts& switches) {
 
 WordShape ParseWords(const SwitchTexts& switches) {
   WordShape words;
-  const std::string* text = switches.Get(switches::kWord);
+  const std::string* text = switches.Get(kWordSwitch.text);
   if (!text) return words;
   const std::string value = LowerAscii(*text);
   const std::size_t comma = value.find(',');
@@ -398,7 +397,7 @@ WordShape ParseWords(const SwitchTexts& switches) {
   for (unsigned b : {8u, 16u, 32u, 64u})
     if (width == std::to_string(b)) bits = b;
   if (!bits || (order != "le" && order != "be"))
-    throw ConversionError("'" + *text + "' is no word; " + std::string(switches::kWord) + " takes 16, 32 or 64, then ,le or ,be");
+    throw ConversionError("'" + *text + "' is no word; " + std::string(kWordSwitch.text) + " takes 16, 32 or 64, then ,le or ,be");
   words.bytes = bits / 8;
   words.bigEndian = order == "be";
   return words;
@@ -419,12 +418,12 @@ void CheckFileKindSwitches(const LoadRequest& load, const Target& target, const 
   };
   const bool uf2Out = target.writer == &kUf2Writer;
   if (uf2Out && !family)
-    throw ConversionError(std::string(switches::kWrite) + "uf2 needs " + std::string(switches::kFamily) + "NAME or " +
-                          std::string(switches::kFamily) + "0xID: " + uf2::FamilyNames());
+    throw ConversionError(std::string(kWriteSwitch.text) + "uf2 needs " + std::string(kFamilySwitch.text) + "NAME or " +
+                          std::string(kFamilySwitch.text) + "0xID: " + uf2::FamilyNames());
   if (family && !uf2Out && target.writer != &kMemoryMapWriter && !reads(kUf2Format))
-    throw ConversionError(std::string(switches::kFamily) + " applies to " + std::string(switches::kWrite) +
+    throw ConversionError(std::string(kFamilySwitch.text) + " applies to " + std::string(kWriteSwitch.text) +
                           "uf2, to -info and to UF2 inputs");
-  for (const std::string_view text : {switches::kKeep, switches::kDrop})
+  for (const std::string_view text : {kKeepSwitch.text, kDropSwitch.text})
     if (switches.Get(text) && !reads(kElfFormat)) throw ConversionError(std::string(text) + " applies to ELF inputs only");
 }
 
@@ -468,8 +467,8 @@ Request ParseRequest(const Catalog& catalog, const CommandRow& command, const St
       request.load.records.reach = static_cast<std::uint32_t>(std::min<std::uint64_t>(
           0xFFFFFFFF, std::uint64_t{*request.checksum->at} + request.checksum->row->bytes - 1));
     if (request.words.Wide() && writer && writer->words == ImageWriter::Words::None)
-      throw ConversionError(std::string(switches::kWord) + " applies to the arrays and to " + std::string(switches::kWrite) +
-                            "vmem, coe and mif, not to " + std::string(switches::kWrite) + std::string(writer->name));
+      throw ConversionError(std::string(kWordSwitch.text) + " applies to the arrays and to " + std::string(kWriteSwitch.text) +
+                            "vmem, coe and mif, not to " + std::string(kWriteSwitch.text) + std::string(writer->name));
   } catch (...) {
     request.beforeLoad = std::current_exception();
     return request;
@@ -486,8 +485,8 @@ Request ParseRequest(const Catalog& catalog, const CommandRow& command, const St
     request.declarations = ParseDeclarationOptions(catalog, switches);
     if (request.declarations.object) {
       if (request.words.Wide())
-        throw ConversionError(std::string(switches::kWord) + " does not apply to the " + std::string(switches::kObj) +
-                              " form, which holds the image's bytes; " + std::string(switches::kAsm) + " writes words");
+        throw ConversionError(std::string(kWordSwitch.text) + " does not apply to the " + std::string(kObjectSwitch.text) +
+                              " form, which holds the image's bytes; " + std::string(kAsmSwitch.text) + " writes words");
       request.objectFile = true;
     }
   } catch (...) {

@@ -4,7 +4,6 @@
 
 #include "base/Errors.h"
 #include "base/IntParse.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "session/Catalog.h"
 #include "session/Help.h"
@@ -23,16 +22,15 @@ void FitWords(const Target& target, const WordShape& words, Bytes& bytes, ImageF
   ImageWriter::Words fit = target.language ? ImageWriter::Words::LastWord : target.writer->words;
   // A window is one run: it may end off a word, as the other files' images.
   if (fit == ImageWriter::Words::Runs && facts.whole && facts.address % words.bytes == 0) fit = ImageWriter::Words::LastWord;
-  auto said = [&](const std::string& what, std::uint64_t n) {
+  auto said = [&](const Said& what, std::uint64_t n) {
     if (n)
       notes.lines.push_back({what + std::to_string(n) + (n == 1 ? " byte of " : " bytes of ") + HexText(facts.fill, 2),
                              Note::Log::Always});
   };
   if (fit == ImageWriter::Words::LastWord) {
-    said(std::string(switches::kWord) + std::to_string(words.Bits()) + ": the last word filled with ",
-         FillLastWord(bytes, facts, words.bytes));
+    said(Field::Word + std::to_string(words.Bits()) + ": the last word filled with ", FillLastWord(bytes, facts, words.bytes));
   } else if (fit == ImageWriter::Words::Runs) {
-    const std::string what = std::string(switches::kWrite) + std::string(target.writer->name);
+    const std::string what = std::string(kWriteSwitch.text) + std::string(target.writer->name);
     said(what + ": runs widened to whole " + std::to_string(words.Bits()) + "-bit words with ",
          WidenRuns(bytes, facts, words.bytes, what));
   }
@@ -44,7 +42,7 @@ void ApplyFamily(const uf2::FamilyRequest& family, bool writes, Bytes& bytes, Im
   facts.family = family.id;
   const uf2::Family* known = family.Known();
   if (!known) return;
-  const std::string what = std::string(switches::kFamily) + std::string(known->name);
+  const Said what = Field::Family + std::string(known->name);
   if (known->sector) {
     const std::uint64_t n = WidenRuns(bytes, facts, known->sector, what);
     // Widened as a -pad: widens: the fill is no input's.
@@ -65,6 +63,85 @@ void ApplyFamily(const uf2::FamilyRequest& family, bool writes, Bytes& bytes, Im
 
 }  // namespace
 
+namespace {
+
+// The command's stages on its request.
+bool Run(const Catalog& catalog, State& state, const CommandRow& command, const Request& request, FrontEnd& frontEnd) {
+  if (request.beforeLoad) std::rethrow_exception(request.beforeLoad);
+  Target target = request.target;
+  // The load: a failed one is no result, and the output file keeps what it
+  // had.
+  Loaded loaded = command.source->load(request.load);
+  state.Notes = std::move(loaded.notes);
+  if (loaded.failure) {
+    Failure& failure = *loaded.failure;
+    failure.reason = catalog.Named(failure.reason);
+    failure.loadLine = command.source->failureLine;
+    state.Notes.NameFields(catalog.Namer());
+    // A window says why a load failed, as a console does, below the
+    // loader's own lines.
+    state.Notes.MakeLogLines(&failure);
+    frontEnd.Report(state, failure);
+    frontEnd.Show(state);
+    return false;
+  }
+  const ImageStepRequest& steps = request.steps;
+  if (steps.pad) {
+    WidenRuns(loaded.bytes, loaded.facts, steps.pad, Field::Pad + std::to_string(steps.pad));
+    loaded.facts.pad = steps.pad;
+  }
+  if (request.family && (target.writer == &kUf2Writer || target.writer == &kMemoryMapWriter))
+    ApplyFamily(*request.family, target.writer == &kUf2Writer, loaded.bytes, loaded.facts, state.Notes);
+  for (const PutRequest& put : steps.puts) ApplyPut(loaded.bytes, loaded.facts, put, request.load.laterWins);
+  if (request.checksum) {
+    ApplyChecksum(loaded.bytes, loaded.facts, *request.checksum);
+    // A value not written into the image is reported; the memory map
+    // shows it among its lines.
+    const ImageFacts::Checksum& sum = *loaded.facts.checksum;
+    if (!sum.at && command.Stores())
+      state.Notes.lines.push_back(sum.name + " " + HexText(sum.value, static_cast<int>(2 * sum.bytes)));
+  }
+  if (steps.swap) SwapGroups(loaded.bytes, loaded.facts, steps.swap);
+  FitWords(target, request.words, loaded.bytes, loaded.facts, state.Notes);
+  state.ByteImage = std::move(loaded.bytes);
+  state.Facts = std::move(loaded.facts);
+  state.Notes.NameFields(catalog.Namer());
+  if (request.numbers) std::rethrow_exception(request.numbers);
+  RenderRequest render;
+  render.perLine = request.perLine;
+  render.indent = request.indent;
+  render.name = state.ArrayName;
+  render.words = request.words;
+  if (target.language) {
+    if (request.declarationsFailure) std::rethrow_exception(request.declarationsFailure);
+    render.options = request.declarations;
+    if (request.objectFile) target = {nullptr, &kObjectWriter};
+  }
+  render.outputFile = state.Settings.OutputFile;
+  // An image is a file: without a name there is nowhere to put it.
+  if (!target.language && target.writer->stores && render.outputFile.empty()) {
+    state.Notes.MakeLogLines(nullptr);
+    frontEnd.Report(state, {.kind = Failure::Kind::Output, .reason = "Please define Output-File!"});
+    frontEnd.Show(state);
+    return false;
+  }
+  try {
+    Render(target, state.ByteImage, state.Facts, render, *state.OutputLines);
+  } catch (OutOfMemoryError& e) {
+    // A text too large is the input's.
+    if (e.Place().empty()) e.SetPlace(state.Settings.InputFile);
+    throw;
+  }
+  state.Notes.MakeLogLines(nullptr);
+  frontEnd.Show(state);
+  Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, render,
+          {state.Settings.OutputFile, state.OverwriteFlag},
+          [&state, &frontEnd](const TextLines&) { frontEnd.StandardOutput(state); });
+  return true;
+}
+
+}  // namespace
+
 bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command, FrontEnd& frontEnd) {
   state.OutputLines = std::make_shared<TextLines>();
   state.Notes.Clear();
@@ -75,68 +152,19 @@ bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command,
     frontEnd.NotApplying(*request.notApplying);
     return false;
   }
-  if (request.beforeLoad) std::rethrow_exception(request.beforeLoad);
-  Target target = request.target;
-  // The load: a failed one is no result, and the output file keeps what it
-  // had.
-  Loaded loaded = command.source->load(request.load);
-  state.Notes = std::move(loaded.notes);
-  bool done = loaded.ok;
-  RenderRequest render;
-  if (done) {
-    const ImageStepRequest& steps = request.steps;
-    if (steps.pad) {
-      WidenRuns(loaded.bytes, loaded.facts, steps.pad, std::string(switches::kPad) + std::to_string(steps.pad));
-      loaded.facts.pad = steps.pad;
-    }
-    if (request.family && (target.writer == &kUf2Writer || target.writer == &kMemoryMapWriter))
-      ApplyFamily(*request.family, target.writer == &kUf2Writer, loaded.bytes, loaded.facts, state.Notes);
-    for (const PutRequest& put : steps.puts) ApplyPut(loaded.bytes, loaded.facts, put, request.load.laterWins);
-    if (request.checksum) {
-      ApplyChecksum(loaded.bytes, loaded.facts, *request.checksum);
-      // A value not written into the image is reported; the memory map
-      // shows it among its lines.
-      const ImageFacts::Checksum& sum = *loaded.facts.checksum;
-      if (!sum.at && command.Stores())
-        state.Notes.lines.push_back(sum.name + " " + HexText(sum.value, static_cast<int>(2 * sum.bytes)));
-    }
-    if (steps.swap) SwapGroups(loaded.bytes, loaded.facts, steps.swap);
-    FitWords(target, request.words, loaded.bytes, loaded.facts, state.Notes);
-    state.ByteImage = std::move(loaded.bytes);
-    state.Facts = std::move(loaded.facts);
-    if (request.numbers) std::rethrow_exception(request.numbers);
-    render.perLine = request.perLine;
-    render.indent = request.indent;
-    render.name = state.ArrayName;
-    render.words = request.words;
-    if (target.language) {
-      if (request.declarationsFailure) std::rethrow_exception(request.declarationsFailure);
-      render.options = request.declarations;
-      if (request.objectFile) target = {nullptr, &kObjectWriter};
-    }
-    render.outputFile = state.Settings.OutputFile;
-    try {
-      done = Render(target, state.ByteImage, state.Facts, render, *state.OutputLines);
-    } catch (OutOfMemoryError& e) {
-      // A text too large is the input's.
-      if (e.Place().empty()) e.SetPlace(state.Settings.InputFile);
-      throw;
-    }
-  } else {
-    for (const std::string& line : loaded.lines) state.OutputLines->Add(line);
+  try {
+    return Run(catalog, state, command, request, frontEnd);
+  } catch (ConversionError& e) {
+    // The layers below say which field a message is about; the switch that
+    // fills it is named here.
+    e.NameFields(catalog.Namer());
+    throw;
   }
-  // A window says why a load failed, as a console does, below the
-  // loader's own lines.
-  state.Notes.MakeLogLines(!loaded.ok);
-  frontEnd.Show(state);
-  if (done)
-    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, render,
-            {state.Settings.OutputFile, state.OverwriteFlag},
-            [&state, &frontEnd](const TextLines&) { frontEnd.StandardOutput(state); });
-  return done;
 }
 
-int RunSession(const Catalog& catalog, const std::vector<std::string>& args, State& state, FrontEnd& frontEnd) {
+namespace {
+
+int Session(const Catalog& catalog, const std::vector<std::string>& args, State& state, FrontEnd& frontEnd) {
   const SwitchResult switches = ParseSwitches(catalog, args);
   if (switches.NoArguments) return frontEnd.NoArguments();
   frontEnd.ReadFields(state);
@@ -165,6 +193,17 @@ int RunSession(const Catalog& catalog, const std::vector<std::string>& args, Sta
   return status;
 }
 
+}  // namespace
+
+int RunSession(const Catalog& catalog, const std::vector<std::string>& args, State& state, FrontEnd& frontEnd) {
+  try {
+    return Session(catalog, args, state, frontEnd);
+  } catch (const std::exception& e) {
+    frontEnd.Report(state, FailureOf(e));
+    return 1;
+  }
+}
+
 bool FrontEnd::Command(const Catalog& catalog, State& state, const CommandRow& command) {
   return RunCommand(catalog, state, command, *this);
 }
@@ -186,6 +225,20 @@ int LogFrontEnd::List(const std::vector<std::string>& lines) {
   log_.Clear();
   for (const std::string& line : lines) log_.Append(line);
   return 0;
+}
+
+void LogFrontEnd::Report(State& state, const Failure& failure) {
+  if (failure.kind == Failure::Kind::Output) {
+    state.OutputLines->Add(failure.reason.Plain());
+  } else if (failure.kind == Failure::Kind::Load) {
+    state.OutputLines->Add(failure.loadLine);
+    if (failure.amongLines)
+      state.OutputLines->Add(failure.line ? "Line " + std::to_string(failure.line) + ": " + failure.reason.Plain()
+                                          : failure.reason.Plain());
+  } else {
+    // A log area has no error box: the report's text is its last line.
+    log_.Append(WithFullStop(failure.reason.Plain()));
+  }
 }
 
 void LogFrontEnd::Show(const State& state) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Failure.h"
 #include "listing/TextLines.h"
 #include "session/CommandTable.h"
 #include "state/LogArea.h"
@@ -41,6 +42,11 @@ class FrontEnd {
   // (a window's button after them at start-up): it runs nothing. A console,
   // whose session refuses them before, throws it.
   virtual void NotApplying(const std::string& line);
+  // A failure, in the front end's words: a command's that its lines say
+  // (a load's, "Please define Output-File!"), before Show; or one that
+  // stopped the session (a value that does not parse, a file error, no
+  // memory), which RunSession gives here.
+  virtual void Report(State& state, const Failure& failure) = 0;
   // The command's lines, before anything is stored, so that a store error
   // leaves them visible.
   virtual void Show(const State& state) { (void)state; }
@@ -63,6 +69,9 @@ class LogFrontEnd : public FrontEnd {
   int List(const std::vector<std::string>& lines) override;
   void NotApplying(const std::string& line) override;
   int NoCommand() override { return 0; }
+  // A command's failure as the lines the window always gave ("Error while
+  // Load-MHX-File", "Line 5: ..."); another in the log area.
+  void Report(State& state, const Failure& failure) override;
   void Show(const State& state) override;
 
  protected:
@@ -72,15 +81,17 @@ class LogFrontEnd : public FrontEnd {
 
 // Runs one command on the state: the record switches, the load, the two
 // numbers, render, show, deliver. A command begins a new OutputLines.
-// Returns false when it ended with an expected failure line (a loader's
-// error, "Please define Output-File!"); after a failed load nothing is
-// stored. A text that does not parse, a file error and running out of
-// memory throw; what the front end showed before stays.
+// Returns false when it ended with an expected failure, which the front
+// end reports (a load's, "Please define Output-File!"); after a failed load
+// nothing is stored. A text that does not parse, a file error and running
+// out of memory throw, the fields their messages name named; what the
+// front end showed before stays.
 bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command, FrontEnd& frontEnd);
 
 // The command line's session: parse, help or version, the switches that do
-// not apply (thrown as a ConversionError), then the command. Returns the
-// exit status the front end gives.
+// not apply, then the command. Returns the exit status the front end
+// gives; a failure that stops it (the switches that do not apply among
+// them) is the front end's to report, and the status 1.
 int RunSession(const Catalog& catalog, const std::vector<std::string>& args, State& state, FrontEnd& frontEnd);
 
 // The five commands of the program's own catalogue in a log area.

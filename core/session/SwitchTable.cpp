@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "session/Catalog.h"
 #include "languages/AsmTargets.h"
@@ -70,16 +69,27 @@ const SwitchRow kBefore[] = {
     {"-h", SwitchKind::Help, "", "This help menu"},
     {"-spaces:", SwitchKind::Value, "###", "Insert spaces at the beginning of each line",
      [](State& s, const std::string& v) { s.Settings.Spaces = v; }},
-    {"-values:", SwitchKind::Value, "###", "Number of values per line within the array",
-     [](State& s, const std::string& v) { s.Settings.ValuesPerLine = v; }},
-    {"-file:", SwitchKind::Value, "filename", "Input File",
-     [](State& s, const std::string& v) { s.Settings.InputFile = v; }},
+    {.text = "-values:",
+     .kind = SwitchKind::Value,
+     .placeholder = "###",
+     .description = "Number of values per line within the array",
+     .apply = [](State& s, const std::string& v) { s.Settings.ValuesPerLine = v; },
+     .field = Field::Values},
+    {.text = "-file:",
+     .kind = SwitchKind::Value,
+     .placeholder = "filename",
+     .description = "Input File",
+     .apply = [](State& s, const std::string& v) { s.Settings.InputFile = v; },
+     .field = Field::InputFile},
     {"-out:", SwitchKind::Value, "filename", "Output File (optional)",
      [](State& s, const std::string& v) { s.Settings.OutputFile = v; }, false, 0, nullptr, nullptr, nullptr, false,
      StoresAFile},
-    {"-overwrite", SwitchKind::Flag, "", "Overwrites existing outfile (default:append)",
-     [](State& s, const std::string&) { s.OverwriteFlag = true; }, false, 0, nullptr, nullptr, nullptr, false,
-     StoresAFile},
+    {.text = "-overwrite",
+     .kind = SwitchKind::Flag,
+     .description = "Overwrites existing outfile (default:append)",
+     .apply = [](State& s, const std::string&) { s.OverwriteFlag = true; },
+     .appliesTo = StoresAFile,
+     .field = Field::Overwrite},
     {"-array:", SwitchKind::Value, "name", "Defines the name of the array",
      [](State& s, const std::string& v) { s.ArrayName = v; }},
 };
@@ -89,116 +99,159 @@ const SwitchRow kClose{"-close", SwitchKind::Close, "", "Close the program when 
 
 // Added to the program's own table; tried after it, and none begins with a text
 // of it (nor any of it with one of these).
-const SwitchRow kInputSwitch{switches::kInput, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, InputHelp};
+const SwitchRow kInputSwitch{.text = "-input:",
+                             .kind = SwitchKind::Value,
+                             .placeholder = "format",
+                             .records = true,
+                             .group = kRecordGroup,
+                             .makeDescription = InputHelp,
+                             .field = Field::Input};
 const SwitchRow kVerifySwitch{.text = "-verify",
                               .kind = SwitchKind::Flag,
                               .description = "Check each record's length and checksum",
                               .records = true,
                               .group = kRecordGroup,
-                              .buildKeyword = 2};
-const SwitchRow kFillSwitch{.text = switches::kFill,
+                              .buildKeyword = 2,
+                              .field = Field::Verify};
+const SwitchRow kFillSwitch{.text = "-fill:",
                             .kind = SwitchKind::Value,
                             .placeholder = "###",
                             .description = "Byte for the gaps between records (default:255)",
                             .records = true,
                             .group = kRecordGroup,
                             .buildKeyword = 6};
-const SwitchRow kRangeSwitch{.text = switches::kRange,
+const SwitchRow kRangeSwitch{.text = "-range:",
                              .kind = SwitchKind::Value,
                              .placeholder = "a,b",
                              .description = "Image of exactly the addresses a to b",
                              .records = true,
                              .group = kRecordGroup,
-                             .buildKeyword = 7};
-const SwitchRow kMergeSwitch{switches::kMerge, SwitchKind::Value, "f,name", "One more input FORMAT[@ADDRESS],NAME after -file:'s",
+                             .buildKeyword = 7,
+                             .field = Field::Range};
+const SwitchRow kMergeSwitch{"-merge:", SwitchKind::Value, "f,name", "One more input FORMAT[@ADDRESS],NAME after -file:'s",
      nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
-const SwitchRow kOverlapSwitch{switches::kOverlap, SwitchKind::Value, "later", "Where inputs (or -crc:) set different bytes, the later wins",
-     nullptr, true, 0, kRecordGroup};
-const SwitchRow kChecksumSwitch{.text = switches::kCrc,
+const SwitchRow kOverlapSwitch{.text = "-overlap:",
+                               .kind = SwitchKind::Value,
+                               .placeholder = "later",
+                               .description = "Where inputs (or -crc:) set different bytes, the later wins",
+                               .records = true,
+                               .group = kRecordGroup,
+                               .field = Field::Overlap};
+const SwitchRow kChecksumSwitch{.text = "-crc:",
                                 .kind = SwitchKind::Value,
                                 .placeholder = "alg",
                                 .description = "Checksum ALG[@ADDRESS][,FIRST], written at ADDRESS",
                                 .records = true,
                                 .group = kRecordGroup,
-                                .buildKeyword = 8};
-const SwitchRow kWriteSwitch{switches::kWrite, SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, WriteHelp,
+                                .buildKeyword = 8,
+                                .field = Field::Checksum};
+const SwitchRow kWriteSwitch{"-write:", SwitchKind::Value, "format", "", nullptr, true, 0, kRecordGroup, WriteHelp,
      nullptr, false, WritesAnImage};
-const SwitchRow kWordSwitch{.text = switches::kWord,
+const SwitchRow kWordSwitch{.text = "-word:",
                             .kind = SwitchKind::Value,
                             .placeholder = "bits",
                             .description = "Words of 16, 32 or 64 bits (then ,le or ,be) for arrays and vmem, coe, mif",
                             .group = kNoHeading,
-                            .buildKeyword = 9};
-const SwitchRow kPadSwitch{.text = switches::kPad,
+                            .buildKeyword = 9,
+                            .field = Field::Word};
+const SwitchRow kPadSwitch{.text = "-pad:",
                            .kind = SwitchKind::Value,
                            .placeholder = "###",
                            .description = "Widen each run of data to ###-byte boundaries, a power of two",
                            .records = true,
                            .group = kRecordGroup,
-                           .buildKeyword = 10};
-const SwitchRow kPutSwitch{switches::kPut, SwitchKind::Value, "what@a", "Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",
-     nullptr, true, 0, kRecordGroup, nullptr, nullptr, true};
-const SwitchRow kSwapSwitch{.text = switches::kSwap,
+                           .buildKeyword = 10,
+                           .field = Field::Pad};
+const SwitchRow kPutSwitch{.text = "-put:",
+                           .kind = SwitchKind::Value,
+                           .placeholder = "what@a",
+                           .description = "Write u8=, u16=, u32=, u64=, length or text= at ADDRESS",
+                           .records = true,
+                           .group = kRecordGroup,
+                           .repeats = true,
+                           .field = Field::Put};
+const SwitchRow kSwapSwitch{.text = "-swap:",
                             .kind = SwitchKind::Value,
                             .placeholder = "#",
                             .description = "Swap the bytes within each group of 2, 4 or 8 as written",
                             .records = true,
                             .group = kRecordGroup,
-                            .buildKeyword = 11};
-const SwitchRow kFamilySwitch{.text = switches::kFamily,
+                            .buildKeyword = 11,
+                            .field = Field::Swap};
+const SwitchRow kFamilySwitch{.text = "-family:",
                               .kind = SwitchKind::Value,
                               .placeholder = "name",
                               .description = "UF2 family NAME or 0xID (,anywhere: any start address)",
                               .records = true,
                               .group = kRecordGroup,
-                              .buildKeyword = 12};
-const SwitchRow kKeepSwitch{.text = switches::kKeep,
+                              .buildKeyword = 12,
+                              .field = Field::Family};
+const SwitchRow kKeepSwitch{.text = "-keep:",
                             .kind = SwitchKind::Value,
                             .placeholder = "names",
                             .description = "Of an ELF input only these sections (* and ? match)",
                             .records = true,
                             .group = kRecordGroup,
-                            .buildKeyword = 13};
-const SwitchRow kDropSwitch{.text = switches::kDrop,
+                            .buildKeyword = 13,
+                            .field = Field::Keep};
+const SwitchRow kDropSwitch{.text = "-drop:",
                             .kind = SwitchKind::Value,
                             .placeholder = "names",
                             .description = "Of an ELF input not these sections (* and ? match)",
                             .records = true,
                             .group = kRecordGroup,
-                            .buildKeyword = 14};
-const SwitchRow kLiteralSwitch{switches::kLiteral, SwitchKind::Flag, "", "", nullptr, false, kLiteral, kDeclarationGroup,
-     LiteralHelp};
-const SwitchRow kAsmSwitch{switches::kAsm, SwitchKind::Value, "target", "", nullptr, false, kAsm, kDeclarationGroup,
-     AsmHelp};
-const SwitchRow kObjectSwitch{switches::kObj, SwitchKind::Value, "target", "", nullptr, false, kObject, kDeclarationGroup,
-     ObjectHelp};
-const SwitchRow kStaticSwitch{.text = switches::kStatic,
+                            .buildKeyword = 14,
+                            .field = Field::Drop};
+const SwitchRow kLiteralSwitch{.text = "-literal",
+                               .kind = SwitchKind::Flag,
+                               .declaration = kLiteral,
+                               .group = kDeclarationGroup,
+                               .makeDescription = LiteralHelp,
+                               .field = Field::Literal};
+const SwitchRow kAsmSwitch{.text = "-asm:",
+                           .kind = SwitchKind::Value,
+                           .placeholder = "target",
+                           .declaration = kAsm,
+                           .group = kDeclarationGroup,
+                           .makeDescription = AsmHelp,
+                           .field = Field::Asm};
+const SwitchRow kObjectSwitch{.text = "-obj:",
+                              .kind = SwitchKind::Value,
+                              .placeholder = "target",
+                              .declaration = kObject,
+                              .group = kDeclarationGroup,
+                              .makeDescription = ObjectHelp,
+                              .field = Field::Object};
+const SwitchRow kStaticSwitch{.text = "-static",
                               .kind = SwitchKind::Flag,
                               .description = "Static storage: the array stays within its file",
                               .declaration = kStatic,
                               .group = kDeclarationGroup,
-                              .buildKeyword = 1};
-const SwitchRow kAlignSwitch{.text = switches::kAlign,
+                              .buildKeyword = 1,
+                              .field = Field::Static};
+const SwitchRow kAlignSwitch{.text = "-align:",
                              .kind = SwitchKind::Value,
                              .placeholder = "###",
                              .description = "Align the array to ### bytes, a power of two",
                              .declaration = kAlign,
                              .group = kDeclarationGroup,
                              .buildKeyword = 3};
-const SwitchRow kSectionSwitch{.text = switches::kSection,
+const SwitchRow kSectionSwitch{.text = "-section:",
                                .kind = SwitchKind::Value,
                                .placeholder = "name",
                                .description = "Place the array in that linker section",
                                .declaration = kSection,
                                .group = kDeclarationGroup,
-                               .buildKeyword = 4};
-const SwitchRow kTypeSwitch{.text = switches::kType,
+                               .buildKeyword = 4,
+                               .field = Field::Section};
+const SwitchRow kTypeSwitch{.text = "-type:",
                             .kind = SwitchKind::Value,
                             .placeholder = "name",
                             .description = "Element type (default: unsigned char, byte)",
                             .declaration = kType,
                             .group = kDeclarationGroup,
-                            .buildKeyword = 5};
+                            .buildKeyword = 5,
+                            .field = Field::Type};
 const SwitchRow kLengthSwitch{"-length", SwitchKind::Flag, "", "A constant Name_length with the element count", nullptr,
      false, kLength, kDeclarationGroup};
 const SwitchRow kAddressSwitch{"-address", SwitchKind::Flag, "", "A constant Name_address with the first address (Mhx)",

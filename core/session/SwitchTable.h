@@ -4,6 +4,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "base/Said.h"
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,9 @@ struct SwitchRow {
   // The build functions take it as a keyword of its own (-fill: as FILL)
   // and pass it on as given, in the order of these numbers; 0: not.
   unsigned buildKeyword = 0;
+  // The field of the request its value fills, where the layers below name
+  // it in a message (Said): the session puts this row's text there.
+  std::optional<Field> field = std::nullopt;
 
   std::string HelpLine(const Catalog& catalog) const;
 };

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "memory/MemoryGuard.h"
 
@@ -16,7 +15,7 @@ std::string Hex(std::uint64_t value) { return HexText(value, 8); }
 // Grows the image to hold first..last, the new bytes the fill byte, as a
 // load would take it: refused where a window fixed the image or where the
 // memory would not hold it.
-void Cover(Bytes& bytes, ImageFacts& facts, std::uint64_t first, std::uint64_t last, const std::string& what) {
+void Cover(Bytes& bytes, ImageFacts& facts, std::uint64_t first, std::uint64_t last, const Said& what) {
   const std::uint64_t imageFirst = facts.address;
   const std::uint64_t imageEnd = imageFirst + bytes.size();
   if (bytes.empty()) {
@@ -26,7 +25,7 @@ void Cover(Bytes& bytes, ImageFacts& facts, std::uint64_t first, std::uint64_t l
   }
   if (!bytes.empty() && facts.whole)
     throw ConversionError(what + ": " + Hex(first) + " to " + Hex(last) + " lies outside the image " + Hex(imageFirst) +
-                          " to " + Hex(imageEnd - 1) + " that " + std::string(switches::kRange) + " fixes");
+                          " to " + Hex(imageEnd - 1) + " that " + Field::Range + " fixes");
   const std::uint64_t newFirst = bytes.empty() ? first : std::min(first, imageFirst);
   const std::uint64_t newEnd = bytes.empty() ? last + 1 : std::max(last + 1, imageEnd);
   const std::uint64_t span = newEnd - newFirst;
@@ -89,7 +88,7 @@ std::string OwnerOf(const ImageFacts& facts, std::uint32_t address) {
   return owner;
 }
 
-std::uint64_t WidenRuns(Bytes& bytes, ImageFacts& facts, std::uint32_t unit, const std::string& what) {
+std::uint64_t WidenRuns(Bytes& bytes, ImageFacts& facts, std::uint32_t unit, const Said& what) {
   const std::vector<AddressRange> runs = DataRuns(facts, bytes.size());
   if (runs.empty() || unit <= 1) return 0;
   const std::uint64_t mask = std::uint64_t{unit} - 1;
@@ -97,7 +96,7 @@ std::uint64_t WidenRuns(Bytes& bytes, ImageFacts& facts, std::uint32_t unit, con
     const AddressRange& window = runs.front();
     if ((window.first & mask) != 0 || ((std::uint64_t{window.last} + 1) & mask) != 0)
       throw ConversionError(what + ": the image " + Hex(window.first) + " to " + Hex(window.last) + " that " +
-                            std::string(switches::kRange) + " fixes does not lie on " + std::to_string(unit) +
+                            Field::Range + " fixes does not lie on " + std::to_string(unit) +
                             "-byte boundaries");
     return 0;
   }
@@ -162,7 +161,7 @@ void ApplyPut(Bytes& bytes, ImageFacts& facts, const PutRequest& put, bool later
       for (std::uint64_t a = from; a <= to; ++a)
         if (at[a - put.at] != static_cast<std::uint8_t>(payload[a - put.at]))
           throw ConversionError(put.given + " would replace bytes " + OwnerOf(facts, static_cast<std::uint32_t>(a)) +
-                                " sets at " + Hex(a) + "; " + std::string(switches::kOverlap) + "later lets the put win");
+                                " sets at " + Hex(a) + "; " + Field::Overlap + "later lets the put win");
     }
   }
   std::memcpy(at, payload.data(), payload.size());
@@ -173,16 +172,16 @@ void ApplyPut(Bytes& bytes, ImageFacts& facts, const PutRequest& put, bool later
 
 void SwapGroups(Bytes& bytes, ImageFacts& facts, unsigned group) {
   const std::vector<AddressRange> runs = DataRuns(facts, bytes.size());
-  const std::string what = std::string(switches::kSwap) + std::to_string(group);
+  const Said what = Field::Swap + std::to_string(group);
   for (const AddressRange& r : runs)
     if (r.first % group != 0 || (std::uint64_t{r.last} + 1) % group != 0) {
       // What would mend it: a wider -pad:, unless a window fixes the image
       // or a put or the checksum, written after the padding, ends off it.
-      std::string mend = "; " + std::string(switches::kPad) + std::to_string(group) + " widens it";
+      Said mend = "; " + Field::Pad + std::to_string(group) + " widens it";
       if (facts.whole)
-        mend = ", and the image -range: fixes must lie on them";
+        mend = ", and the image " + Field::Range + " fixes must lie on them";
       else if (facts.pad >= group)
-        mend = ": a -put: or the checksum, written after " + std::string(switches::kPad) + std::to_string(facts.pad) +
+        mend = ": a " + Field::Put + " or the checksum, written after " + Field::Pad + std::to_string(facts.pad) +
                ", ends it there";
       throw ConversionError(what + ": the run " + Hex(r.first) + " to " + Hex(r.last) + " does not start and end on " +
                             std::to_string(group) + "-byte groups" + mend);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Said.h"
 #include "image/Bytes.h"
 #include "image/ImageFacts.h"
 
@@ -31,7 +32,7 @@ struct PutRequest {
 // grows at either end as needed, unless a window fixed it: then the window
 // must lie on the unit. `what` names the step in messages. Returns the
 // count of fill bytes the runs gained.
-std::uint64_t WidenRuns(Bytes& bytes, ImageFacts& facts, std::uint32_t unit, const std::string& what);
+std::uint64_t WidenRuns(Bytes& bytes, ImageFacts& facts, std::uint32_t unit, const Said& what);
 
 // Writes the put's bytes at its address, growing the image to hold them as
 // a checksum grows it; bytes an input (or an earlier put) set differently

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "memory/MemoryGuard.h"
 #include "stages/ImageSteps.h"
@@ -60,7 +59,7 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
   const std::uint64_t imageFirst = facts.address;
   std::uint64_t end = imageFirst + ImageSpan(facts, bytes.size());  // past the image
   const std::uint64_t first = request.first.value_or(imageFirst);
-  const std::string what = std::string(switches::kCrc) + request.name;
+  const Said what = Field::Checksum + request.name;
   if (first < imageFirst || first > end)
     throw ConversionError(what + ": FIRST " + HexText(first, 8) + " lies outside the image, " + HexText(imageFirst, 8) +
                           " to " + HexText(end - 1, 8));
@@ -87,7 +86,7 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
       if (facts.whole)
         throw ConversionError(what + ": the checksum at " + HexText(*request.at, 8) + " to " + HexText(last, 8) +
                               " lies outside the image " + HexText(imageFirst, 8) + " to " + HexText(end - 1, 8) +
-                              " that -range: fixes");
+                              " that " + Field::Range + " fixes");
       // As large an image as a load would take, no larger.
       try {
         EnsureMemoryFor(last + 1 - imageFirst - bytes.size());
@@ -115,7 +114,7 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
       // or a put after them.
       const std::string owner = OwnerOf(facts, hit);
       throw ConversionError(what + ": the checksum at " + HexText(*request.at, 8) + " would replace bytes " + owner +
-                            " sets at " + HexText(hit, 8) + "; " + std::string(switches::kOverlap) +
+                            " sets at " + HexText(hit, 8) + "; " + Field::Overlap +
                             "later lets the checksum win");
     }
   }
@@ -134,21 +133,14 @@ void ApplyChecksum(Bytes& bytes, ImageFacts& facts, const ChecksumRequest& reque
   facts.data = JoinRanges(std::move(facts.data));
 }
 
-bool Render(const Target& target, const Bytes& bytes, const ImageFacts& facts, const RenderRequest& request,
+void Render(const Target& target, const Bytes& bytes, const ImageFacts& facts, const RenderRequest& request,
             TextLines& out) {
   const RenderInput input{bytes, facts, request.indent, request.perLine, request.name, request.options,
                           request.outputFile, request.words};
-  if (target.language) {
+  if (target.language)
     target.language->render(input, out);
-    return true;
-  }
-  // An image is a file: without a name there is nowhere to put it.
-  if (target.writer->stores && request.outputFile.empty()) {
-    out.Add("Please define Output-File!");
-    return false;
-  }
-  target.writer->preview(input, out);
-  return true;
+  else
+    target.writer->preview(input, out);
 }
 
 void SaveOutputFile(const TextLines& lines, const std::string& fileName, bool overwrite) {

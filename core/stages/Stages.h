@@ -49,10 +49,9 @@ struct RenderRequest {
   WordShape words;
 };
 
-// Appends the target's lines to `out`; false when it ended with a failure
-// line: an image writer without an output file ("Please define
-// Output-File!").
-bool Render(const Target& target, const Bytes& bytes, const ImageFacts& facts, const RenderRequest& request,
+// Appends the target's lines to `out` (an image writer's that stores a
+// file: with the output file named).
+void Render(const Target& target, const Bytes& bytes, const ImageFacts& facts, const RenderRequest& request,
             TextLines& out);
 
 // Where a result goes.

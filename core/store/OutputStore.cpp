@@ -203,8 +203,9 @@ void OutputStore::Impl::Open() {
         return;
       case Kind::Regular:
         if (!overwrite_ && !appendable_) {
-          ConversionError refused("The file exists, and this output cannot be appended to it; -overwrite replaces it.");
-          refused.SetPlace(name_);
+          ConversionError refused("The file exists, and this output cannot be appended to it; " + Field::Overwrite +
+                                  " replaces it.");
+          refused.SetFile(name_);
           throw refused;
         }
         if ((error = TargetOf(name_, target_))) Fail(error);

@@ -2,7 +2,6 @@
 
 #include "base/Errors.h"
 #include "base/Rows.h"
-#include "base/SwitchNames.h"
 #include "records/HexFields.h"
 #include "writers/ImageWriter.h"
 #include "writers/RecordText.h"
@@ -56,7 +55,7 @@ std::vector<std::uint8_t> BigEndian(std::uint32_t v) {
 void Preview(const RenderInput& in, TextLines& out) {
   std::size_t per = in.perLine == 0 ? kMost : in.perLine;
   if (per > kMost)
-    throw ConversionError(std::string(switches::kValues) + " takes 1 to " + std::to_string(kMost) + " data bytes a record of Intel HEX, not " +
+    throw ConversionError(Field::Values + " takes 1 to " + std::to_string(kMost) + " data bytes a record of Intel HEX, not " +
                           std::to_string(in.perLine));
   auto text = std::make_shared<RecordText>(kFormat, in.bytes.View(), in.facts, WrittenRanges(in), per, 2);
   std::vector<std::string> tail;

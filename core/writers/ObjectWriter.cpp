@@ -1,5 +1,4 @@
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "objects/ObjectFile.h"
 #include "writers/ImageWriter.h"
 
@@ -13,18 +12,18 @@ namespace {
 ObjectFile Object(const RenderInput& in) {
   const DeclarationOptions& options = in.options;
   const ObjectTarget& target = *options.object;
-  const std::string obj(switches::kObj);
+  const Field obj = Field::Object;
   if (options.literal)
-    throw ConversionError(std::string(switches::kLiteral) + " and " + obj + " are two forms of the array; give one");
+    throw ConversionError(Field::Literal + " and " + obj + " are two forms of the array; give one");
   if (!options.asmTarget.empty())
-    throw ConversionError(std::string(switches::kAsm) + " and " + obj + " are two forms of the array; give one");
+    throw ConversionError(Field::Asm + " and " + obj + " are two forms of the array; give one");
   if (options.isStatic)
-    throw ConversionError(std::string(switches::kStatic) + " does not apply to the " + obj +
+    throw ConversionError(Field::Static + " does not apply to the " + obj +
                           " form: an object file's symbols are global");
   if (!IsCIdentifier(in.name))
     throw ConversionError("'" + in.name + "' is no C identifier; " + obj + " defines a symbol of the array's name");
   if (!options.type.empty() && !IsCharacterType(options.type))
-    throw ConversionError(obj + " defines bytes: " + std::string(switches::kType) +
+    throw ConversionError(obj + " defines bytes: " + Field::Type +
                           " takes a character type such as uint8_t, not " + options.type);
   if (target.format == ObjectTarget::Format::MachO) CheckMachOSection(obj + target.name, options.section);
   ObjectContents contents;

@@ -2,7 +2,6 @@
 
 #include "base/Errors.h"
 #include "base/Rows.h"
-#include "base/SwitchNames.h"
 #include "records/HexFields.h"
 #include "writers/ImageWriter.h"
 #include "writers/RecordText.h"
@@ -62,7 +61,7 @@ void Preview(const RenderInput& in, TextLines& out) {
   const std::size_t most = 254 - width;  // the count byte holds address, data and checksum
   std::size_t per = in.perLine == 0 ? most : in.perLine;
   if (per > most)
-    throw ConversionError(std::string(switches::kValues) + " takes 1 to " + std::to_string(most) + " data bytes a record of S" +
+    throw ConversionError(Field::Values + " takes 1 to " + std::to_string(most) + " data bytes a record of S" +
                           std::to_string(width - 1) + ", not " + std::to_string(in.perLine));
   auto text = std::make_shared<RecordText>(kFormat, in.bytes.View(), in.facts, ranges, per, width);
   std::string name = BaseName(in.outputFile);

@@ -2,7 +2,6 @@
 
 #include "base/Errors.h"
 #include "base/Rows.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "writers/ImageWriter.h"
 
@@ -18,7 +17,7 @@ constexpr std::size_t kMost = 255;
 void Preview(const RenderInput& in, TextLines& out) {
   const std::size_t per = in.perLine == 0 ? 16 : in.perLine;
   if (per > kMost)
-    throw ConversionError(std::string(switches::kValues) + " takes 1 to " + std::to_string(kMost) +
+    throw ConversionError(Field::Values + " takes 1 to " + std::to_string(kMost) +
                           " bytes a line of TI-TXT, not " + std::to_string(in.perLine));
   std::vector<WordText::Run> runs;
   for (const AddressRange& r : WrittenRanges(in))

@@ -27,12 +27,7 @@ Outcome Session(const Lines& args) {
   Outcome r;
   Console console(TestCatalog(), [&r](int stream, std::string_view text) { (stream == 1 ? r.out : r.err) += text; });
   State state;
-  try {
-    r.status = RunSession(TestCatalog(), args, state, console);
-  } catch (const std::exception& e) {
-    console.Failed(e);
-    r.status = 1;
-  }
+  r.status = RunSession(TestCatalog(), args, state, console);
   return r;
 }
 

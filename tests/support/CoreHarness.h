@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Errors.h"
 #include "languages/Language.h"
 #include "loaders/Loaders.h"
 #include "session/Request.h"
@@ -56,24 +57,65 @@ inline void SetDeclarations(State& state, const DeclarationSettings& d) {
   if (d.asmTarget) state.Switches.Set(kAsmSwitch.text, *d.asmTarget);
 }
 
-// A load into the state: its image on success, its lines and notes.
-inline bool Take(State& state, Loaded loaded) {
+// A load into the state, as a command takes it: its image on success; its
+// failure in the window's lines, the fields named; its notes.
+inline bool Take(State& state, Loaded loaded, const Source& source) {
+  const Catalog& catalog = Catalog::Standard();
   state.OutputLines = std::make_shared<TextLines>();
-  for (const std::string& line : loaded.lines) state.OutputLines->Add(line);
   state.Notes = std::move(loaded.notes);
-  if (!loaded.ok) return false;
+  state.Notes.NameFields(catalog.Namer());
+  if (loaded.failure) {
+    Failure& failure = *loaded.failure;
+    failure.reason = catalog.Named(failure.reason);
+    failure.loadLine = source.failureLine;
+    state.Notes.MakeLogLines(&failure);
+    NullLog log;
+    LogFrontEnd(catalog, log).Report(state, failure);
+    return false;
+  }
   state.ByteImage = std::move(loaded.bytes);
   state.Facts = std::move(loaded.facts);
   return true;
 }
 
+// A load as the front ends give it, the fields named: the window's lines
+// (none for an image), and what a console says beside them.
+struct Shown {
+  bool ok = false;
+  std::vector<std::string> lines;
+  std::vector<std::string> said;
+};
+inline Shown ShownOf(const Loaded& loaded, const Source& source = kRecordSource) {
+  State state;
+  state.OutputLines = std::make_shared<TextLines>();
+  state.Notes = loaded.notes;
+  const Catalog& catalog = Catalog::Standard();
+  state.Notes.NameFields(catalog.Namer());
+  std::optional<Failure> failure = loaded.failure;
+  if (failure) {
+    failure->reason = catalog.Named(failure->reason);
+    failure->loadLine = source.failureLine;
+    NullLog log;
+    LogFrontEnd(catalog, log).Report(state, *failure);
+  }
+  return {!failure, state.OutputLines->ToVector(), state.Notes.Account(failure ? &*failure : nullptr)};
+}
+
 inline bool LoadMhxFile(State& state, const std::string& fileName) {
   ImageOptions options = ParseRecordOptions(Catalog::Standard(), state.Switches);
   options.dataRanges = true;
-  return Take(state, LoadMhxFile(fileName, options));
+  return Take(state, LoadMhxFile(fileName, options), kRecordSource);
 }
 
-inline bool LoadBinFile(State& state, const std::string& fileName) { return Take(state, LoadBinFile(fileName)); }
+inline bool LoadBinFile(State& state, const std::string& fileName) {
+  return Take(state, LoadBinFile(fileName), kBinarySource);
+}
+
+// A stage's message as a command gives it: the fields it names named.
+inline std::string Named(ConversionError e) {
+  e.NameFields(Catalog::Standard().Namer());
+  return e.Message();
+}
 
 // The language's text of the state's image, appended to OutputLines.
 inline void MakeArray(State& state, const Language& language, int spaces, int perLine) {
@@ -82,7 +124,12 @@ inline void MakeArray(State& state, const Language& language, int spaces, int pe
   request.perLine = CountOf(perLine);
   request.name = state.ArrayName;
   request.options = ParseDeclarationOptions(Catalog::Standard(), state.Switches);
-  Render({&language, nullptr}, state.ByteImage, state.Facts, request, *state.OutputLines);
+  try {
+    Render({&language, nullptr}, state.ByteImage, state.Facts, request, *state.OutputLines);
+  } catch (ConversionError& e) {
+    e.NameFields(Catalog::Standard().Namer());
+    throw;
+  }
 }
 inline void MakeCArray(State& state, int spaces, int perLine) { MakeArray(state, kCLanguage, spaces, perLine); }
 inline void MakePasArray(State& state, int spaces, int perLine) { MakeArray(state, kPascalLanguage, spaces, perLine); }
@@ -100,6 +147,6 @@ inline void WriteBinFile(State& state, int spaces, int perLine, const std::strin
   request.perLine = CountOf(perLine);
   request.outputFile = output;
   const Target target{nullptr, &kBinaryWriter};
-  if (Render(target, state.ByteImage, state.Facts, request, *state.OutputLines))
-    Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, request, {output, overwrite}, nullptr);
+  Render(target, state.ByteImage, state.Facts, request, *state.OutputLines);
+  Deliver(target, *state.OutputLines, state.ByteImage, state.Facts, request, {output, overwrite}, nullptr);
 }

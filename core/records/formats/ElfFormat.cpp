@@ -214,7 +214,7 @@ void ElfReader::Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, Sca
     if (part.kind == "dropped") dropped += (dropped.empty() ? "" : ", ") + part.name;
   }
   if (!taken && !dropped.empty())
-    result.notes.push_back({0, "-keep: and -drop: left out every section it holds: " + dropped + ".", true});
+    result.notes.push_back({0, Field::Keep + " and " + Field::Drop + " left out every section it holds: " + dropped + ".", true});
   if (avrSections)
     result.notes.push_back({0, std::to_string(avrLeft) + " bytes of " + std::to_string(avrSections) +
                                    (avrSections == 1 ? " section" : " sections") +

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Said.h"
 #include "image/ImageFacts.h"
 
 class ImageBuilder;
@@ -18,7 +19,7 @@ struct ImageOptions;
 struct ScanResult {
   // A record the format cannot read (an unknown Intel HEX type): the load
   // fails with this line, the reading stopped there.
-  std::optional<std::string> failure;
+  std::optional<Said> failure;
   std::uint64_t failureLine = 0;
   // The first fault in the records' data, kept until the extent is known:
   // the image is refused for no data or its size first, as a file read
@@ -34,7 +35,7 @@ struct ScanResult {
   // lines"); `log`: a window's log shows it too.
   struct Note {
     std::uint64_t line = 0;
-    std::string text;
+    Said text;
     bool log = true;
   };
   std::vector<Note> notes;
@@ -63,7 +64,7 @@ class FormatReader {
   // What the format left unread that another one reads, for a console, as
   // a line naming the file ("mix.s19: 1 S3 record skipped; -input:srec reads
   // it."); `noData` when the image got no address. Empty: nothing to say.
-  virtual std::string UnreadNote(bool noData, std::string_view fileName) const {
+  virtual Said UnreadNote(bool noData, std::string_view fileName) const {
     (void)noData;
     (void)fileName;
     return {};
@@ -76,7 +77,7 @@ class FormatReader {
 class BinaryFormat : public FormatReader {
  public:
   struct Fault {
-    std::string reason;
+    Said reason;
   };
   ScanResult Read(LineReader&, ImageBuilder&) final { return {}; }
   bool ReadsBytes() const final { return true; }

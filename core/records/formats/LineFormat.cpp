@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/Errors.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "records/HexFields.h"
 
@@ -102,7 +101,7 @@ ScanResult LineFormat::Read(LineReader& reader, ImageBuilder& builder) {
         }
       }
     } catch (ConversionError& e) {
-      e.SetPlace(std::to_string(reader.LineNumber()));
+      e.SetLine(reader.LineNumber());
       throw;
     }
     if (blanksBefore && !options_.verify) blanks_.Add(reader.LineNumber());
@@ -156,24 +155,24 @@ void LineFormat::AddNotes(ScanResult& result) const {
   if (trailing_.lines)
     result.notes.push_back({trailing_.first,
                             "text after the record's checksum ignored on " + lines(trailing_.lines) +
-                                "; -verify refuses it.",
+                                "; " + Field::Verify + " refuses it.",
                             row_.toolLines});
   if (noChecksum_.lines)
     result.notes.push_back({noChecksum_.first,
-                            "no checksum after the record's bytes on " + lines(noChecksum_.lines) + "; -verify refuses it.",
+                            "no checksum after the record's bytes on " + lines(noChecksum_.lines) + "; " + Field::Verify + " refuses it.",
                             row_.toolLines});
   if (blanks_.lines)
     result.notes.push_back(
-        {blanks_.first, "blanks before the record ignored on " + lines(blanks_.lines) + "; -verify refuses them.", true});
+        {blanks_.first, "blanks before the record ignored on " + lines(blanks_.lines) + "; " + Field::Verify + " refuses them.", true});
 }
 
-std::string LineFormat::UnreadNote(bool noData, std::string_view fileName) const {
+Said LineFormat::UnreadNote(bool noData, std::string_view fileName) const {
   if (!noData || firstSkipped_.empty()) return {};
   const std::string file(fileName);
   const FormatRow* other = options_.formats.OfLine(firstSkipped_);
   if (other && other != &row_ && !other->recordsName.empty() && other->recordMark != row_.recordMark)
-    return file + " holds " + std::string(other->recordsName) + "; " + std::string(switches::kInput) +
-           std::string(other->name) + " reads them.";
+    return file + " holds " + std::string(other->recordsName) + "; " + Field::Input + std::string(other->name) +
+           " reads them.";
   if (firstSkipped_.size() == 2 && firstSkipped_[0] == 's' && firstSkipped_[1] >= '0' && firstSkipped_[1] <= '9' &&
       options_.formats.OfLine(std::string("S") + firstSkipped_[1]))
     return file + ": no data; its lines begin with a lower-case 's', and S-records begin with 'S'.";

@@ -43,7 +43,7 @@ class LineFormat : public FormatReader {
   ScanResult Read(LineReader& input, ImageBuilder& sink) final;
   // Where the file held no data: which format its first record is of, where
   // that is another's.
-  std::string UnreadNote(bool noData, std::string_view fileName) const override;
+  Said UnreadNote(bool noData, std::string_view fileName) const override;
 
  protected:
   // One line, `length` its whole length; `data` null: the header only (the

@@ -1,7 +1,6 @@
 #include <memory>
 
 #include "base/Rows.h"
-#include "base/SwitchNames.h"
 #include "base/Text.h"
 #include "records/HexFields.h"
 #include "records/formats/FormatRows.h"
@@ -122,16 +121,16 @@ class SrecReader final : public LineFormat {
   // Where the row leaves S3 records unread (the S1/S2 rule), the lines of
   // another format that reads them, or a file of Intel HEX, are named, with
   // the -input: value that reads them.
-  std::string UnreadNote(bool noData, std::string_view fileName) const override {
+  Said UnreadNote(bool noData, std::string_view fileName) const override {
     const std::string file(fileName);
     const FormatRow* s3 = options_.formats.ReadingSrecType(3);
     if (skippedS3_ && s3)
       return file + ": " + std::to_string(skippedS3_) + (skippedS3_ == 1 ? " S3 record" : " S3 records") + " skipped; " +
-             std::string(switches::kInput) + std::string(s3->name) + " reads " + (skippedS3_ == 1 ? "it." : "them.");
+             Field::Input + std::string(s3->name) + " reads " + (skippedS3_ == 1 ? "it." : "them.");
     const FormatRow* ihex = options_.formats.MarkedBy(':');
     if (noData && intelHexLines_ && ihex)
-      return file + ": no S1 or S2 records; the file is Intel HEX: " + std::string(switches::kInput) +
-             std::string(ihex->name) + " reads it.";
+      return file + ": no S1 or S2 records; the file is Intel HEX: " + Field::Input + std::string(ihex->name) +
+             " reads it.";
     return LineFormat::UnreadNote(noData, fileName);
   }
 

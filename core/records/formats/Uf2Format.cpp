@@ -119,7 +119,7 @@ void Uf2Reader::Scan(std::span<const std::uint8_t> file, ImageBuilder& sink, Sca
   } else if (families.size() > 1) {
     std::string held;
     for (const auto& [key, n] : families) held += (held.empty() ? "" : ", ") + FamilyName(key);
-    throw Fault{"it holds the blocks of several families (" + held + "); -family: names the one to read."};
+    throw Fault{"it holds the blocks of several families (" + held + "); " + Field::Family + " names the one to read."};
   } else if (!families.empty()) {
     chosen = families.begin()->first;
   }

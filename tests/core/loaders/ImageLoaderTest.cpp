@@ -71,7 +71,7 @@ struct ImageLoader : testing::Test {
 // Inputs that touch are one range; bytes that two inputs set alike are one.
 TEST_F(ImageLoader, TouchingAndEqualInputsJoin) {
   Loaded touching = With("bin@0x100").Merge("bin@0x104", "cd.bin").Load("abcd.bin");
-  ASSERT_TRUE(touching.ok);
+  ASSERT_FALSE(touching.failure);
   EXPECT_EQ(Bytes(touching), Of("ABCDCD"));
   EXPECT_EQ(touching.facts.address, 0x100u);
   EXPECT_EQ(touching.facts.data, (std::vector<AddressRange>{{0x100, 0x105}}));
@@ -79,7 +79,7 @@ TEST_F(ImageLoader, TouchingAndEqualInputsJoin) {
   EXPECT_EQ(touching.facts.inputs[1].Range(), (AddressRange{0x104, 0x105}));
   EXPECT_EQ(touching.facts.inputs[1].format, "bin");
   Loaded equal = With("bin@0x100").Merge("bin@0x102", "cd.bin").Load("abcd.bin");
-  ASSERT_TRUE(equal.ok);
+  ASSERT_FALSE(equal.failure);
   EXPECT_EQ(Bytes(equal), Of("ABCD"));
 }
 
@@ -91,14 +91,14 @@ TEST_F(ImageLoader, DifferentBytesAreRefusedUnlessTheLaterWins) {
     Inputs inputs = With("bin@0x100").Merge("bin@0x102", "xyz.bin");
     if (*window) inputs.Set(kRangeSwitch, window);
     Loaded refused = inputs.Load("abcd.bin");
-    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.failure);
     const std::string line = dir.Path("abcd.bin") + " and " + dir.Path("xyz.bin") +
                              " write different bytes at 0x00000102-0x00000103.";
-    EXPECT_EQ(refused.lines, (std::vector<std::string>{"Error while Load-MHX-File", line}));
-    EXPECT_EQ(refused.notes.Texts(), std::vector<std::string>{line});
+    EXPECT_EQ(ShownOf(refused).lines, (std::vector<std::string>{"Error while Load-MHX-File", line}));
+    EXPECT_EQ(ShownOf(refused).said, std::vector<std::string>{line});
   }
   Loaded later = With("bin@0x100").Merge("bin@0x102", "xyz.bin").Set(kOverlapSwitch, "LATER").Load("abcd.bin");
-  ASSERT_TRUE(later.ok);
+  ASSERT_FALSE(later.failure);
   EXPECT_EQ(Bytes(later), Of("ABxyz"));
   // Three inputs: the third is checked against what the second left.
   Loaded third = With("bin@0x100")
@@ -106,7 +106,7 @@ TEST_F(ImageLoader, DifferentBytesAreRefusedUnlessTheLaterWins) {
                      .Merge("bin@0x103", "cd.bin")
                      .Set(kOverlapSwitch, "later")
                      .Load("abcd.bin");
-  ASSERT_TRUE(third.ok);
+  ASSERT_FALSE(third.failure);
   EXPECT_EQ(Bytes(third), Of("ABxCD"));
 }
 
@@ -114,19 +114,19 @@ TEST_F(ImageLoader, DifferentBytesAreRefusedUnlessTheLaterWins) {
 // leave it is refused, one that ends at the top is taken.
 TEST_F(ImageLoader, MovesStayWithinTheAddressSpace) {
   Loaded top = With("bin@0xFFFFFF00").Load("256.bin");
-  ASSERT_TRUE(top.ok);
+  ASSERT_FALSE(top.failure);
   EXPECT_EQ(top.facts.address, 0xFFFFFF00u);
   Loaded past = With("bin@0xFFFFFF01").Load("256.bin");
-  EXPECT_FALSE(past.ok);
-  EXPECT_EQ(past.notes.Texts(),
+  EXPECT_TRUE(past.failure);
+  EXPECT_EQ(ShownOf(past).said,
             std::vector<std::string>{dir.Path("256.bin") + " moved up by 0xFFFFFF01 would reach past 0xFFFFFFFF."});
   Loaded down = With("srec@-0x10").Load("start.s19");
-  ASSERT_TRUE(down.ok);
+  ASSERT_FALSE(down.failure);
   EXPECT_EQ(down.facts.address, 0u);
   EXPECT_EQ(down.facts.start, 2u);
   Loaded below = With("srec@-0x11").Load("start.s19");
-  EXPECT_FALSE(below.ok);
-  EXPECT_EQ(below.notes.Texts(),
+  EXPECT_TRUE(below.failure);
+  EXPECT_EQ(ShownOf(below).said,
             std::vector<std::string>{dir.Path("start.s19") + " moved down by 0x11 would lie below address 0."});
 }
 
@@ -142,7 +142,7 @@ TEST_F(ImageLoader, MovedSegmentStart) {
   for (const Moved& c : {Moved{"ihex", 0x3345, 0x01002345, 0}, Moved{"ihex@0x10000", 0x13345, 0x10003345, 0},
                          Moved{"ihex@0x100000", 0x103345, std::nullopt, 1}}) {
     Loaded moved = With(c.input).Load("i3.hex");
-    ASSERT_TRUE(moved.ok) << c.input;
+    ASSERT_FALSE(moved.failure) << c.input;
     EXPECT_EQ(moved.facts.start, c.start) << c.input;
     EXPECT_EQ(moved.facts.segmentStart, c.segmentStart) << c.input;
     EXPECT_EQ(moved.notes.lines.size(), c.notes) << c.input;
@@ -153,7 +153,7 @@ TEST_F(ImageLoader, MovedSegmentStart) {
 // window crops and fills the merged image.
 TEST_F(ImageLoader, StartOfOneInputOfSeveralAndTheWindow) {
   Loaded merged = With("bin@0x2000").Merge("srec@0x1000", "start.s19").Set(kRangeSwitch, "0x1010,0x2001").Set(kFillSwitch, "0").Load("abcd.bin");
-  ASSERT_TRUE(merged.ok);
+  ASSERT_FALSE(merged.failure);
   EXPECT_EQ(merged.facts.start, 0x1012u);
   EXPECT_TRUE(merged.facts.whole);
   Image want(0x2001 - 0x1010 + 1, 0);
@@ -171,10 +171,10 @@ TEST_F(ImageLoader, StartOfOneInputOfSeveralAndTheWindow) {
 TEST_F(ImageLoader, EndRecordAtZeroIsNoStart) {
   WriteFile(dir.Path("nostart.s19"), S1(0x8000, "ns") + "S9030000FC\n");
   Loaded down = With("srec@-0x1000").Load("nostart.s19");
-  ASSERT_TRUE(down.ok);
+  ASSERT_FALSE(down.failure);
   EXPECT_FALSE(down.facts.start);
   Loaded merged = With("srec").Merge("srec", "start.s19").Load("nostart.s19");
-  ASSERT_TRUE(merged.ok);
+  ASSERT_FALSE(merged.failure);
   EXPECT_EQ(merged.facts.start, 0x12u);
 }
 
@@ -183,18 +183,18 @@ TEST_F(ImageLoader, EndRecordAtZeroIsNoStart) {
 // all; -verify with nothing but raw bytes is a mistake in the call.
 TEST_F(ImageLoader, FailuresOfTheInputs) {
   Loaded missing = With("bin").Merge("srec", "none.s19").Load("abcd.bin");
-  EXPECT_FALSE(missing.ok);
-  EXPECT_EQ(missing.lines, std::vector<std::string>{"Error while Load-MHX-File"});
-  ASSERT_EQ(missing.notes.lines.size(), 1u);
-  EXPECT_NE(missing.notes.lines[0].text.find("none.s19"), std::string::npos);
+  EXPECT_TRUE(missing.failure);
+  EXPECT_EQ(ShownOf(missing).lines, std::vector<std::string>{"Error while Load-MHX-File"});
+  ASSERT_EQ(ShownOf(missing).said.size(), 1u);
+  EXPECT_NE(ShownOf(missing).said[0].find("none.s19"), std::string::npos);
   Loaded empty = With("bin@0x100").Merge("bin", "empty.bin").Load("empty.bin");
-  EXPECT_FALSE(empty.ok);
-  EXPECT_EQ(empty.lines, std::vector<std::string>{"Error while Load-MHX-File"});
-  EXPECT_EQ(empty.notes.Texts(), std::vector<std::string>{"No input holds data."});
+  EXPECT_TRUE(empty.failure);
+  EXPECT_EQ(ShownOf(empty).lines, std::vector<std::string>{"Error while Load-MHX-File"});
+  EXPECT_EQ(ShownOf(empty).said, std::vector<std::string>{"No input holds data."});
   Loaded noData = With("bin").Merge("ihex", "start.s19").Load("abcd.bin");
-  EXPECT_FALSE(noData.ok);
+  EXPECT_TRUE(noData.failure);
   // Read as another format's: which one reads it.
-  EXPECT_EQ(noData.notes.Texts(),
+  EXPECT_EQ(ShownOf(noData).said,
             std::vector<std::string>{dir.Path("start.s19") + " holds S-records; -input:srec reads them."});
   EXPECT_THROW(With("bin").Set(kVerifySwitch).Load("abcd.bin"), ConversionError);
   EXPECT_NO_THROW(With("bin").Merge("srec", "start.s19").Set(kVerifySwitch).Load("abcd.bin"));

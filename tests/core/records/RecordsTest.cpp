@@ -270,7 +270,7 @@ TEST(RecordFaults, ABreakInAShortRecordCountsAsALine) {
       LoadMhxFile(state, dir.Path("in.s19"));
       ADD_FAILURE() << "no error";
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.Place(), dir.Path("in.s19") + ":4");
+      EXPECT_EQ(FailureOf(e).Place(), dir.Path("in.s19") + ":4");
     }
   }
 }
@@ -400,7 +400,7 @@ TEST(RecordFaults, ALargeFileGivesItsImageAndItsFaultsLine) {
     ADD_FAILURE() << "no error";
   } catch (const ConversionError& e) {
     EXPECT_EQ(e.Message(), "'$G" + text.substr(line + 21, 1) + "' is not a valid integer value");
-    EXPECT_EQ(e.Place(), dir.Path("big.s28") + ":90000");
+    EXPECT_EQ(FailureOf(e).Place(), dir.Path("big.s28") + ":90000");
   }
   text[line + 20] = digit == '0' ? '1' : '0';
   WriteFile(dir.Path("big.s28"), text);

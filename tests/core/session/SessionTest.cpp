@@ -157,7 +157,7 @@ TEST_F(CommandFixture, TheLogShowsWhatIsSaidBelowTheLines) {
   EXPECT_TRUE(do_Mhx2c(state, log));
   EXPECT_EQ(log.lines.back(), "};");
   ASSERT_EQ(state.Notes.lines.size(), 1u);
-  EXPECT_EQ(state.Notes.lines[0].text,
+  EXPECT_EQ(state.Notes.lines[0].text.Plain(),
             dir.Path("cr.mhx") + ":1: text after the record's checksum ignored on 1 line; -verify refuses it.");
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CoreHarness.h"
 #include "base/Errors.h"
 #include "session/Request.h"
 #include "session/SwitchTable.h"
@@ -87,7 +88,7 @@ TEST(ChecksumStage, Refusals) {
       image.Apply(c.crc);
       ADD_FAILURE() << c.crc;
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.Message(), c.message) << c.crc;
+      EXPECT_EQ(Named(e), c.message) << c.crc;
     }
     EXPECT_EQ(image.bytes.ToVector(), (Image{'1', '2', '3', '4', '5', '6', '7', '8'})) << c.crc;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CoreHarness.h"
 #include "base/Errors.h"
 #include "session/Request.h"
 #include "session/SwitchTable.h"
@@ -51,7 +52,7 @@ TEST(ImageSteps, PadWidensRuns) {
     WidenRuns(window.bytes, window.facts, 4, "-pad:4");
     ADD_FAILURE();
   } catch (const ConversionError& e) {
-    EXPECT_EQ(e.Message(), "-pad:4: the image 0x00001001 to 0x0000100A that -range: fixes does not lie on 4-byte boundaries");
+    EXPECT_EQ(Named(e), "-pad:4: the image 0x00001001 to 0x0000100A that -range: fixes does not lie on 4-byte boundaries");
   }
 }
 
@@ -126,7 +127,7 @@ TEST(ImageSteps, PutRefusals) {
       image.Put(c.put);
       ADD_FAILURE() << c.put;
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.Message(), c.message) << c.put;
+      EXPECT_EQ(Named(e), c.message) << c.put;
     }
   }
   for (const Refused& c : {
@@ -149,7 +150,7 @@ TEST(ImageSteps, PutRefusals) {
       ParseImageSteps(switches);
       ADD_FAILURE() << c.put;
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.Message(), c.message) << c.put;
+      EXPECT_EQ(Named(e), c.message) << c.put;
     }
   }
   // A text's control characters and backslashes are shown escaped in the
@@ -173,7 +174,7 @@ TEST(ImageSteps, ChecksumOverAPut) {
     ApplyChecksum(image.bytes, image.facts, *ParseChecksum(Catalog::Standard(), switches));
     ADD_FAILURE();
   } catch (const ConversionError& e) {
-    EXPECT_EQ(e.Message(), "-crc:crc32: the checksum at 0x0000100C would replace bytes -put:u32=0@0x100C sets at "
+    EXPECT_EQ(Named(e), "-crc:crc32: the checksum at 0x0000100C would replace bytes -put:u32=0@0x100C sets at "
                            "0x0000100C; -overlap:later lets the checksum win");
   }
   // With -overlap:later the checksum wins.
@@ -214,7 +215,7 @@ TEST(ImageSteps, Swap) {
       SwapGroups(off.bytes, off.facts, 2);
       ADD_FAILURE();
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.Message(), std::string("-swap:2: the run 0x0000100") + (c.window ? "1 to 0x0000100A" : "1 to 0x00001004") +
+      EXPECT_EQ(Named(e), std::string("-swap:2: the run 0x0000100") + (c.window ? "1 to 0x0000100A" : "1 to 0x00001004") +
                                  " does not start and end on 2-byte groups" + c.mend);
     }
   }
@@ -241,7 +242,7 @@ TEST(ImageSteps, WordPadAndSwapValues) {
       ParseWords(switches);
       ADD_FAILURE() << text;
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.Message(), "'" + std::string(text) + "' is no word; -word: takes 16, 32 or 64, then ,le or ,be");
+      EXPECT_EQ(Named(e), "'" + std::string(text) + "' is no word; -word: takes 16, 32 or 64, then ,le or ,be");
     }
   }
   struct Bad {
@@ -258,7 +259,7 @@ TEST(ImageSteps, WordPadAndSwapValues) {
       ParseImageSteps(switches);
       ADD_FAILURE() << c.text;
     } catch (const ConversionError& e) {
-      EXPECT_EQ(e.Message(), c.message);
+      EXPECT_EQ(Named(e), c.message);
     }
   }
 }

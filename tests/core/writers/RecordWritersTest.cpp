@@ -25,7 +25,7 @@ struct Image {
     request.perLine = perRecord;
     request.outputFile = file;
     TextLines out;
-    EXPECT_TRUE(Render({nullptr, &writer}, bytes, facts, request, out));
+    Render({nullptr, &writer}, bytes, facts, request, out);
     return out.ToVector();
   }
   Bytes bytes;
@@ -132,7 +132,7 @@ TEST(RecordWriters, ShownTextIsTheStoredText) {
     request.perLine = 16;
     request.outputFile = "x.hex";
     TextLines out;
-    ASSERT_TRUE(Render({nullptr, &kIhexWriter}, image.bytes, image.facts, request, out));
+    Render({nullptr, &kIhexWriter}, image.bytes, image.facts, request, out);
     std::string written;
     out.WriteText("\r\n", [&written](std::string_view chunk) { written += chunk; });
     std::string oneByOne;
@@ -152,7 +152,7 @@ TEST(RecordWriters, AFailedWriteStopsTheBlocks) {
   request.perLine = 16;
   request.outputFile = "x.hex";
   TextLines out;
-  ASSERT_TRUE(Render({nullptr, &kIhexWriter}, image.bytes, image.facts, request, out));
+  Render({nullptr, &kIhexWriter}, image.bytes, image.facts, request, out);
   std::size_t chunks = 0;
   EXPECT_THROW(out.WriteText("\r\n",
                              [&chunks](std::string_view) {
