@@ -1,8 +1,8 @@
 #pragma once
 
 // The stages one at a time on a State, as a command runs them, for tests of
-// one stage: the switch texts resolved by the session's rules, then the
-// loader or the language.
+// one stage: the switches given as on a command line and read by the
+// session's rules, then the loader or the language.
 
 #include <optional>
 #include <string>
@@ -17,44 +17,14 @@
 #include "state/State.h"
 #include "session/Catalog.h"
 
-// The record switches as a command line gives them.
-struct RecordSettings {
-  std::optional<std::string> input;
-  bool verify = false;
-  std::optional<std::string> fill;
-  std::optional<std::string> range;
-};
+// Switches as a command line gives them ("-input:srec", "-literal").
+using Args = std::vector<std::string>;
 
-// The declaration switches likewise.
-struct DeclarationSettings {
-  bool literal = false;
-  bool isStatic = false;
-  std::optional<std::string> align;
-  std::optional<std::string> section;
-  std::optional<std::string> type;
-  bool length = false;
-  bool address = false;
-  std::optional<std::string> asmTarget;
-};
-
-inline void SetRecords(State& state, const RecordSettings& r) {
+// The switches' values into the state, as the command line keeps them for
+// a command to read; earlier ones are gone.
+inline void SetSwitches(State& state, const Args& switches) {
   state.Switches = SwitchTexts();
-  if (r.input) state.Switches.Set(kInputSwitch.text, *r.input);
-  if (r.verify) state.Switches.Set(kVerifySwitch.text, "");
-  if (r.fill) state.Switches.Set(kFillSwitch.text, *r.fill);
-  if (r.range) state.Switches.Set(kRangeSwitch.text, *r.range);
-}
-
-inline void SetDeclarations(State& state, const DeclarationSettings& d) {
-  state.Switches = SwitchTexts();
-  if (d.literal) state.Switches.Set(kLiteralSwitch.text, "");
-  if (d.isStatic) state.Switches.Set(kStaticSwitch.text, "");
-  if (d.align) state.Switches.Set(kAlignSwitch.text, *d.align);
-  if (d.section) state.Switches.Set(kSectionSwitch.text, *d.section);
-  if (d.type) state.Switches.Set(kTypeSwitch.text, *d.type);
-  if (d.length) state.Switches.Set(kLengthSwitch.text, "");
-  if (d.address) state.Switches.Set(kAddressSwitch.text, "");
-  if (d.asmTarget) state.Switches.Set(kAsmSwitch.text, *d.asmTarget);
+  ApplySwitches(ParseSwitches(Catalog::Standard(), switches), state);
 }
 
 // A load into the state, as a command takes it: its image on success; its

@@ -57,17 +57,13 @@ const std::string kEnd = ":00000001FF\r\n";
 
 struct RecordCase {
   const char* what;
-  RecordSettings settings;
+  Args settings;
   std::string text;
   Image image;
 };
 
-RecordSettings R(std::optional<std::string> input, bool verify = false, std::optional<std::string> fill = {},
-                 std::optional<std::string> range = {}) {
-  return {std::move(input), verify, std::move(fill), std::move(range)};
-}
-RecordSettings Srec() { return R("srec"); }
-RecordSettings Ihex() { return R("IHex"); }
+Args Srec() { return {"-input:srec"}; }
+Args Ihex() { return {"-input:IHex"}; }
 
 class RecordImages : public testing::TestWithParam<RecordCase> {};
 
@@ -75,7 +71,7 @@ TEST_P(RecordImages, Image) {
   TempDir dir;
   WriteFile(dir.Path("in.rec"), GetParam().text);
   State state;
-  SetRecords(state, GetParam().settings);
+  SetSwitches(state, GetParam().settings);
   ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.rec"))) << state.OutputLines->ToVector().back();
   EXPECT_EQ(state.ByteImage.ToVector(), GetParam().image);
 
@@ -96,7 +92,7 @@ TEST_P(RecordImages, Image) {
 // gaps), the start address of a start record, each input's share.
 TEST(RecordFacts, DataRangesStartAndTheInputsShare) {
   struct FactsCase {
-    RecordSettings settings;
+    Args settings;
     std::string text;
     std::vector<AddressRange> data;
     std::optional<std::uint32_t> start;
@@ -108,7 +104,7 @@ TEST(RecordFacts, DataRangesStartAndTheInputsShare) {
             {{0x100, 0x104}, {0x110, 0x111}}, 0x100, 3},
            {Srec(), S(3, 0x08000000, {1}) + "S70508000004EE\n", {{0x08000000, 0x08000000}}, 0x08000004, 1},
            // The window crops what the records set.
-           {R({}, false, {}, "0x101,0x120"), S(1, 0x100, {3, 4, 5, 6}), {{0x101, 0x103}}, std::nullopt, 1},
+           {Args{"-range:0x101,0x120"}, S(1, 0x100, {3, 4, 5, 6}), {{0x101, 0x103}}, std::nullopt, 1},
            {Ihex(), I(4, 0, {0x08, 0x00}) + I(0, 0x10, {0xAA, 0xBB}) + I(5, 0, {0x08, 0, 0x01, 0x01}) + kEnd,
             {{0x08000010, 0x08000011}}, 0x08000101, 1},
            {Ihex(), I(0, 0, {1}) + I(3, 0, {0x10, 0x00, 0x00, 0x20}) + kEnd, {{0, 0}}, 0x10020, 1},
@@ -116,7 +112,7 @@ TEST(RecordFacts, DataRangesStartAndTheInputsShare) {
     TempDir dir;
     WriteFile(dir.Path("in.rec"), c.text);
     State state;
-    SetRecords(state, c.settings);
+    SetSwitches(state, c.settings);
     ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.rec"))) << c.text;
     EXPECT_EQ(state.Facts.data, c.data) << c.text;
     EXPECT_EQ(state.Facts.start, c.start) << c.text;
@@ -133,12 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RecordCase{"s3_at_a_32_bit_address", Srec(), S(3, 0x08000000, {1, 2, 3}) + "S70508000000F2\r\n", {1, 2, 3}},
         RecordCase{"s2_and_s3_mixed", Srec(), S(2, 0x10, {0xAA}) + S(3, 0x12, {0xBB}), {0xAA, 0xFF, 0xBB}},
-        RecordCase{"s3_skipped_without_the_switch", RecordSettings{}, S(2, 0x10, {0xAA}) + S(3, 0x12, {0xBB}), {0xAA}},
+        RecordCase{"s3_skipped_without_the_switch", Args{}, S(2, 0x10, {0xAA}) + S(3, 0x12, {0xBB}), {0xAA}},
         RecordCase{"s3_bytes_past_the_top_are_dropped", Srec(), S(3, 0xFFFFFFFE, {1, 2, 3, 4}), {1, 2}},
         RecordCase{"a_record_without_data_touches_no_address", Srec(), S(3, 0, {}) + S(1, 0x10, {7}), {7}},
         // The gap between the last two records is filled, but not where the
         // first one lies.
-        RecordCase{"gap_fill_leaves_an_earlier_record", RecordSettings{},
+        RecordCase{"gap_fill_leaves_an_earlier_record", Args{},
                    S(1, 0x10, {0xA, 0xB}) + S(1, 0x08, {1}) + S(1, 0x12, {2}),
                    {1, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xA, 0xB, 2}},
         RecordCase{"later_records_win", Srec(), S(3, 0x100, {1, 2, 3, 4}) + S(1, 0x101, {9, 9}), {1, 9, 9, 4}},
@@ -155,23 +151,23 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"ihex_bytes_past_the_top_are_dropped", Ihex(), I(4, 0, {0xFF, 0xFF}) + I(0, 0xFFFE, {1, 2, 3}),
                    {1, 2}},
         RecordCase{"ihex_lf_breaks_and_lower_case", Ihex(), ":0200000012ab41\n", {0x12, 0xAB}},
-        RecordCase{"fill_byte_in_the_gaps", R({}, false, "0"), S(1, 0x100, {1}) + S(1, 0x103, {2}), {1, 0, 0, 2}},
-        RecordCase{"window_cuts_a_record_in_two", R({}, false, {}, "0x102, 0x105"), S(1, 0x100, {1, 2, 3, 4}),
+        RecordCase{"fill_byte_in_the_gaps", Args{"-fill:0"}, S(1, 0x100, {1}) + S(1, 0x103, {2}), {1, 0, 0, 2}},
+        RecordCase{"window_cuts_a_record_in_two", Args{"-range:0x102, 0x105"}, S(1, 0x100, {1, 2, 3, 4}),
                    {3, 4, 0xFF, 0xFF}},
-        RecordCase{"window_without_data_is_all_fill", R({}, false, "$5A", "0x1000,0x1002"),
+        RecordCase{"window_without_data_is_all_fill", Args{"-fill:$5A", "-range:0x1000,0x1002"},
                    S(1, 0x100, {1}), {0x5A, 0x5A, 0x5A}},
         RecordCase{"window_at_the_top_of_the_address_space",
-                   R("srec", false, {}, "0xFFFFFFFC,0xFFFFFFFF"), S(3, 0xFFFFFFFE, {1, 2, 3}),
+                   Args{"-input:srec", "-range:0xFFFFFFFC,0xFFFFFFFF"}, S(3, 0xFFFFFFFE, {1, 2, 3}),
                    {0xFF, 0xFF, 1, 2}},
-        RecordCase{"good_records_pass_the_checks", R("srec", true),
+        RecordCase{"good_records_pass_the_checks", Args{"-input:srec", "-verify"},
                    "S00600004844521B\r\n" + S(3, 0x20, {1, 2}) + S(1, 0x22, {3}) + "S9030000FC\r\n", {1, 2, 3}},
-        RecordCase{"good_ihex_passes_the_checks", R("ihex", true),
+        RecordCase{"good_ihex_passes_the_checks", Args{"-input:ihex", "-verify"},
                    I(4, 0, {0, 1}) + I(0, 0, {1, 2}) + kEnd, {1, 2}},
         RecordCase{"bad_checksum_is_used_without_the_checks", Srec(), "S3060000000011FF\r\n", {0x11}},
         // A record one checksum short, then a line of one character: two
         // lines, whatever the count says. The Ctrl-Z line still ends the
         // input.
-        RecordCase{"record_short_of_its_checksum_then_ctrl_z", RecordSettings{},
+        RecordCase{"record_short_of_its_checksum_then_ctrl_z", Args{},
                    "S00600004844521B\nS1050000AABB\n\x1a\nS1050010CCDD00\n", {0xAA, 0xBB}},
         RecordCase{"ihex_record_short_of_its_checksum_then_ctrl_z", Ihex(),
                    ":0200000012AB41\n:0200020034CD\n\x1a\n:01001000EE01\n", {0x12, 0xAB, 0x34, 0xCD}},
@@ -181,14 +177,14 @@ INSTANTIATE_TEST_SUITE_P(
                    I(0, 0, {1, 2}) + "junk\n" + I(2, 0, {0, 1}) + I(0, 0, {3}) + I(0, 1, {4}) + I(2, 0, {0, 0}) +
                        I(0, 2, {5}),
                    {1, 2, 5, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 3, 4}},
-        RecordCase{"record_short_of_its_checksum_then_ctrl_z_crlf", RecordSettings{},
+        RecordCase{"record_short_of_its_checksum_then_ctrl_z_crlf", Args{},
                    "S00600004844521B\nS1050000AABB\n\x1a\r\nS1050010CCDD00\n", {0xAA, 0xBB}}),
     [](const testing::TestParamInfo<RecordCase>& c) { return std::string(c.param.what); });
 
 // Loads that fail with the loader's line and one saying why.
 struct FailureCase {
   const char* what;
-  RecordSettings settings;
+  Args settings;
   std::string text;
   std::vector<std::string> lines;
 };
@@ -199,7 +195,7 @@ TEST_P(RecordFailures, Lines) {
   TempDir dir;
   WriteFile(dir.Path("in.rec"), GetParam().text);
   State state;
-  SetRecords(state, GetParam().settings);
+  SetSwitches(state, GetParam().settings);
   ASSERT_FALSE(LoadMhxFile(state, dir.Path("in.rec")));
   EXPECT_EQ(state.OutputLines->ToVector(), GetParam().lines);
 }
@@ -209,25 +205,25 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FailureCase{"unknown_ihex_type", Ihex(), I(0, 0, {1}) + ":00000006FA\r\n",
                     {"Error while Load-MHX-File", "Line 2: 0x06 is not a record type of Intel HEX."}},
-        FailureCase{"bad_checksum", R("srec", true), S(1, 0, {1}) + "S3060000000011FF\r\n",
+        FailureCase{"bad_checksum", Args{"-input:srec", "-verify"}, S(1, 0, {1}) + "S3060000000011FF\r\n",
                     {"Error while Load-MHX-File", "Line 2: the checksum is 0xFF, the record's bytes give 0xE8."}},
-        FailureCase{"count_not_the_line_s", R({}, true), "S10500001100\r\n",
+        FailureCase{"count_not_the_line_s", Args{"-verify"}, "S10500001100\r\n",
                     {"Error while Load-MHX-File", "Line 1: the count 0x05 does not match the line's length of 12 characters."}},
-        FailureCase{"ihex_length_not_the_line_s", R("ihex", true), ":0200000001FD\r\n",
+        FailureCase{"ihex_length_not_the_line_s", Args{"-input:ihex", "-verify"}, ":0200000001FD\r\n",
                     {"Error while Load-MHX-File", "Line 1: the length 0x02 does not match the line's length of 13 characters."}},
-        FailureCase{"ihex_bad_checksum", R("ihex", true), ":0100000001FF\n",
+        FailureCase{"ihex_bad_checksum", Args{"-input:ihex", "-verify"}, ":0100000001FF\n",
                     {"Error while Load-MHX-File", "Line 1: the checksum is 0xFF, the record's bytes give 0xFE."}},
         // The first bad record is named, and the file's others count for
         // nothing.
-        FailureCase{"first_bad_record_named", R({}, true), S(1, 0, {1}) + "S104000101FF\nS104000201FF\n",
+        FailureCase{"first_bad_record_named", Args{"-verify"}, S(1, 0, {1}) + "S104000101FF\nS104000201FF\n",
                     {"Error while Load-MHX-File", "Line 2: the checksum is 0xFF, the record's bytes give 0xF9."}},
         // Records that carry no data are checked too: a damaged file is one
         // to refuse.
-        FailureCase{"start_address_record_checked", R("ihex", true), I(0, 0, {1}) + ":0400000500000000F0\r\n" + kEnd,
+        FailureCase{"start_address_record_checked", Args{"-input:ihex", "-verify"}, I(0, 0, {1}) + ":0400000500000000F0\r\n" + kEnd,
                     {"Error while Load-MHX-File", "Line 2: the checksum is 0xF0, the record's bytes give 0xF7."}},
-        FailureCase{"termination_record_checked", R({}, true), S(1, 0, {1}) + "S9030000FF\r\n",
+        FailureCase{"termination_record_checked", Args{"-verify"}, S(1, 0, {1}) + "S9030000FF\r\n",
                     {"Error while Load-MHX-File", "Line 2: the checksum is 0xFF, the record's bytes give 0xFC."}},
-        FailureCase{"count_without_room_for_the_address", R({}, true), S(1, 0, {1}) + "S1020000\r\n",
+        FailureCase{"count_without_room_for_the_address", Args{"-verify"}, S(1, 0, {1}) + "S1020000\r\n",
                     {"Error while Load-MHX-File",
                      "Line 2: the count 0x02 leaves no room for an address of 2 bytes and the checksum."}},
         FailureCase{"no_data_record", Srec(), "S00600004844521B\r\n" + S(3, 0x10, {}),
@@ -279,10 +275,10 @@ TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
   // The default reading: the CR of a CR LF ends the line; any other CR
   // belongs to no field.
   TempDir dir;
-  for (const RecordSettings& settings : {R({}, true), R({})}) {
+  for (const Args& settings : {Args{"-verify"}, Args{}}) {
     WriteFile(dir.Path("in.mhx"), "S\r104\r0000\rAA51\r\r\n");
     State state;
-    SetRecords(state, settings);
+    SetSwitches(state, settings);
     ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.mhx")));
     EXPECT_EQ(state.ByteImage.ToVector(), Image{0xAA});
   }
@@ -294,7 +290,7 @@ TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
     if (junk > (1 << 20)) text += std::string(4 << 20, '\n');
     WriteFile(dir.Path("long.hex"), text);
     State state;
-    SetRecords(state, R("ihex"));
+    SetSwitches(state, Args{"-input:ihex"});
     EXPECT_FALSE(LoadMhxFile(state, dir.Path("long.hex")));
     EXPECT_EQ(state.OutputLines->ToVector().back(), "Line 3: 0x07 is not a record type of Intel HEX.") << junk;
   }
@@ -307,7 +303,7 @@ TEST(RecordFaults, CarriageReturnsInsideARecordAreDropped) {
       if (large) text = std::string((1 << 20) - (srec ? 13 : 14), '\n') + text;
       WriteFile(dir.Path("in.rec"), text);
       State state;
-      SetRecords(state, R(format, true));
+      SetSwitches(state, Args{std::string("-input:") + format, "-verify"});
       ASSERT_TRUE(LoadMhxFile(state, dir.Path("in.rec"))) << format;
       EXPECT_EQ(state.ByteImage.ToVector(), (Image{0x01, 0x02, 0x03})) << format << large;
     }
@@ -411,21 +407,21 @@ TEST(RecordFaults, ALargeFileGivesItsImageAndItsFaultsLine) {
 
 TEST(RecordSwitches, ValuesAreCheckedWhenTheCommandRuns) {
   struct SettingCase {
-    RecordSettings settings;
+    Args settings;
     std::string message;
   };
   for (const SettingCase& c : std::vector<SettingCase>{
-           {R("coff"), "'coff' is not an input format; -input: takes mhx, srec, ihex, elf, uf2, titxt or bin"},
-           {R({}, false, "256"), "-fill: takes 0 to 255, not 256"},
-           {R({}, false, "-1"), "-fill: takes 0 to 255, not -1"},
-           {R({}, false, "ff"), "'ff' is not a valid integer value"},
-           {R({}, false, {}, "0x100"), "'0x100' is no address window; -range: takes FIRST,LAST"},
-           {R({}, false, {}, "0x200,0x100"), "-range: FIRST 0x200 lies above LAST 0x100"},
-           {R({}, false, {}, "-1,5"), "-range: takes addresses from 0 to 0xFFFFFFFF, not -1"},
-           {R({}, false, {}, "0,4294967295"), "'4294967295' is not a valid integer value"},
+           {Args{"-input:coff"}, "'coff' is not an input format; -input: takes mhx, srec, ihex, elf, uf2, titxt or bin"},
+           {Args{"-fill:256"}, "-fill: takes 0 to 255, not 256"},
+           {Args{"-fill:-1"}, "-fill: takes 0 to 255, not -1"},
+           {Args{"-fill:ff"}, "'ff' is not a valid integer value"},
+           {Args{"-range:0x100"}, "'0x100' is no address window; -range: takes FIRST,LAST"},
+           {Args{"-range:0x200,0x100"}, "-range: FIRST 0x200 lies above LAST 0x100"},
+           {Args{"-range:-1,5"}, "-range: takes addresses from 0 to 0xFFFFFFFF, not -1"},
+           {Args{"-range:0,4294967295"}, "'4294967295' is not a valid integer value"},
        }) {
     State state;
-    SetRecords(state, c.settings);
+    SetSwitches(state, c.settings);
     // Before the input is looked at: the file need not exist.
     EXPECT_THROW_MSG(LoadMhxFile(state, "missing.mhx"), ConversionError, c.message);
   }
