@@ -91,11 +91,15 @@ void Catalog::Check() const {
     if (row->name == "bin") throw CatalogError("the format name bin is raw bytes'");
   // Every field a message can name is one switch's.
   for (unsigned f = 0; f <= static_cast<unsigned>(Field::Overwrite); ++f) {
-    unsigned rows = 0;
-    for (const SwitchRow& row : switches_) rows += row.field == static_cast<Field>(f);
-    if (rows != 1)
-      throw CatalogError("field " + std::to_string(f) + " is filled by " + std::to_string(rows) +
-                         " switches; a message names one");
+    const SwitchRow* filled = nullptr;
+    for (const SwitchRow& row : switches_) {
+      if (row.field != static_cast<Field>(f)) continue;
+      if (filled)
+        throw CatalogError("the switches " + std::string(filled->text) + " and " + std::string(row.text) +
+                           " fill one field, which a message names by one switch");
+      filled = &row;
+    }
+    if (!filled) throw CatalogError("no switch fills field " + std::to_string(f) + ", which messages name");
   }
 }
 

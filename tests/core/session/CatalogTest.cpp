@@ -12,6 +12,7 @@ const SwitchRow kFillMore{.text = "-overwrite-all", .kind = SwitchKind::Flag};
 const SwitchRow kShort{.text = "-fil", .kind = SwitchKind::Flag};
 const FormatRow kTwice{.name = "ihex"};
 const FormatRow kRaw{.name = "bin"};
+const SwitchRow kSecondRange{.text = "-zrange:", .kind = SwitchKind::Value, .field = Field::Range};
 const SwitchRow kOther{.text = "-zother", .kind = SwitchKind::Flag};
 const CommandRow kAlias{.switchText = "-bin2cpp", .description = "Start bin-to-C++ conversion"};
 
@@ -60,6 +61,8 @@ TEST(Catalog, RefusesRowsThatCannotStandTogether) {
       {CatalogRows().Add(kShort), "the switch -file: begins with -fil, which takes it; it needs another name"},
       {CatalogRows().Add(kTwice), "two format rows are called ihex"},
       {CatalogRows().Add(kRaw), "the format name bin is raw bytes'"},
+      {CatalogRows().Add(kSecondRange),
+       "the switches -range: and -zrange: fill one field, which a message names by one switch"},
   };
   for (const Case& c : cases) EXPECT_EQ(Refusal(c.rows), c.refusal);
 }
