@@ -41,7 +41,6 @@ extern const ImageWriter kSrecWriter;    // Motorola S-records
 extern const ImageWriter kVmemWriter;    // Verilog $readmemh text
 extern const ImageWriter kCoeWriter;     // a Xilinx coefficients file
 extern const ImageWriter kMifWriter;     // an Intel memory initialization file
-extern const ImageWriter kTitxtWriter;   // TI-TXT
 extern const ImageWriter kUf2Writer;     // UF2 blocks for a bootloader
 extern const ImageWriter kMemoryMapWriter;  // where the data lies, as tab-separated lines
 // C's object form (-obj:): not one of -write:'s, but the array's object file.

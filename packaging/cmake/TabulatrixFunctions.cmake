@@ -1,6 +1,6 @@
 # tabulatrix_add_array(<target> INPUT <file> NAME <name>
-#                      [FORMAT bin|mhx|srec|ihex|elf|uf2|titxt[@<address>]] [LANGUAGE C|PASCAL]
-#                      [FORM object|asm|literal|braces]
+#                      [FORMAT <format>[@<address>]] [LANGUAGE <language>]
+#                      [FORM <form>]
 #                      [LITERAL] [STATIC] [ALIGN n] [SECTION s] [TYPE t]
 #                      [FILL n] [RANGE first,last] [VERIFY]
 #                      [MERGE <format>[@<address>],<file> ...]
@@ -10,13 +10,16 @@
 #                      [OUTPUT_VARIABLE var])
 #
 # tabulatrix_add_image(<name> OUTPUT <file> INPUT <file>
-#                      [FORMAT bin|mhx|srec|ihex|elf|uf2|titxt[@<address>]]
+#                      [FORMAT <format>[@<address>]]
 #                      [MERGE <format>[@<address>],<file> ...]
 #                      [CRC <algorithm>[@<address>][,<first>]]
-#                      [WRITE bin|ihex|srec|vmem|coe|mif|uf2|titxt] [FILL n] [RANGE first,last]
+#                      [WRITE <writer>] [FILL n] [RANGE first,last]
 #                      [WORD 16|32|64[,le|be]] [PAD n] [SWAP 2|4|8]
 #                      [PUT <what>@<address> ...] [FAMILY name[,anywhere]]
 #                      [KEEP names] [DROP names] [VERIFY] [OVERLAP later])
+#
+# The formats, languages, forms and writers are those `tabulatrix-cli --list`
+# gives (input, language, form and write lines; bin too).
 #
 # Without FORMAT, the input's name says it: .hex, .ihx and .ihex are Intel
 # HEX; .s19, .s28, .s37, .srec, .mot and .sx S-records; .mhx the S1 and S2

@@ -8,4 +8,3 @@ extern const FormatRow kSrecFormat;  // S1, S2 and S3
 extern const FormatRow kIhexFormat;  // Intel HEX
 extern const FormatRow kElfFormat;    // ELF sections, at their load addresses
 extern const FormatRow kUf2Format;    // UF2 blocks
-extern const FormatRow kTitxtFormat;  // TI-TXT
