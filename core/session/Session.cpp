@@ -156,8 +156,9 @@ bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command,
     return Run(catalog, state, command, request, frontEnd);
   } catch (ConversionError& e) {
     // The layers below say which field a message is about; the switch that
-    // fills it is named here.
+    // fills it is named here, in the notes said before it too.
     e.NameFields(catalog.Namer());
+    state.Notes.NameFields(catalog.Namer());
     throw;
   }
 }
