@@ -20,6 +20,8 @@ class ConversionError : public std::runtime_error {
   explicit ConversionError(Said message)
       : std::runtime_error(message.Plain()), message_(message.Plain()), said_(std::move(message)) {}
   const std::string& Message() const { return message_; }
+  // The message as named so far (to its first NUL byte).
+  const char* what() const noexcept override { return message_.c_str(); }
   bool NamesFields() const { return said_.NamesFields(); }
   // The field the message is about, where it names one.
   Field FirstField(Field none) const { return said_.FirstField(none); }

@@ -73,8 +73,9 @@ struct Diagnostics {
   // command's lines give it.
   void MakeLogLines(const Failure* failed) {
     logLines.clear();
+    const std::size_t after = failed ? std::min(failed->after, lines.size()) : 0;
     for (std::size_t i = 0; i <= lines.size(); ++i) {
-      if (failed && i == failed->after && !failed->amongLines && !failed->reason.empty()) {
+      if (failed && i == after && !failed->amongLines && !failed->reason.empty()) {
         const std::string place = failed->Place();
         logLines.push_back(place.empty() ? failed->reason.Plain() : place + ": " + failed->reason.Plain());
       }

@@ -199,6 +199,11 @@ int Session(const Catalog& catalog, const std::vector<std::string>& args, State&
 int RunSession(const Catalog& catalog, const std::vector<std::string>& args, State& state, FrontEnd& frontEnd) {
   try {
     return Session(catalog, args, state, frontEnd);
+  } catch (ConversionError& e) {
+    // (RunCommand names the fields of its own; this is for any other.)
+    e.NameFields(catalog.Namer());
+    frontEnd.Report(state, FailureOf(e));
+    return 1;
   } catch (const std::exception& e) {
     frontEnd.Report(state, FailureOf(e));
     return 1;
