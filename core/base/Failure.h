@@ -38,7 +38,8 @@ struct Failure {
   bool amongLines = false;
   // Refused for the memory its extent would take.
   bool tooLarge = false;
-  // The notes that inputs read before it said: a console gives them first.
+  // Where the reason stands among the notes: how many come before it (the
+  // inputs' read before it, and its own file's where they lead to it).
   std::size_t after = 0;
 
   // "file" or "file:line"; empty where there is no file.
