@@ -293,8 +293,10 @@ TEST_F(Store, ConcurrentRunsOnOneFile) {
       Mode runs = mode == Mode::Overwrite ? Mode::Overwrite : Mode::Append;
       CliProcess first = StartCli(dir, args("a.bin", "A", runs));
       CliProcess second = StartCli(dir, args("b.bin", "B", runs));
-      EXPECT_EQ(FinishCli(first).status, 0);
-      EXPECT_EQ(FinishCli(second).status, 0);
+      const CliRun firstRun = FinishCli(first);
+      const CliRun secondRun = FinishCli(second);
+      EXPECT_EQ(firstRun.status, 0) << "round " << round << " " << ModeName(mode) << ": " << firstRun.err;
+      EXPECT_EQ(secondRun.status, 0) << "round " << round << " " << ModeName(mode) << ": " << secondRun.err;
       const std::string got = ReadFile(dir.Path("out.c"));
       const std::string start = mode == Mode::Append ? old : "";
       if (mode == Mode::Overwrite)
