@@ -23,8 +23,6 @@ class ConversionError : public std::runtime_error {
   // The message as named so far (to its first NUL byte).
   const char* what() const noexcept override { return message_.c_str(); }
   bool NamesFields() const { return said_.NamesFields(); }
-  // The field the message is about, where it names one.
-  Field FirstField(Field none) const { return said_.FirstField(none); }
   template <class Name>
   void NameFields(Name name) {
     if (!said_.NamesFields()) return;

@@ -47,6 +47,11 @@ struct Failure {
     if (file.empty()) return {};
     return line ? std::string(file).append(1, ':').append(std::to_string(line)) : file;
   }
+  // The reason after its place, compilers' way ("boot.hex:5: ...").
+  std::string Placed() const {
+    const std::string place = Place();
+    return place.empty() ? reason.Plain() : place + ": " + reason.Plain();
+  }
 };
 
 // The failure an exception stands for (every one the core throws, and the

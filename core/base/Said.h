@@ -64,9 +64,6 @@ class Said {
 
   // True when a field is still to be named.
   bool NamesFields() const { return !marks_.empty(); }
-  // The first field it names (what failed, for a message); Said without
-  // one gives `none`.
-  Field FirstField(Field none) const { return marks_.empty() ? none : marks_.front().field; }
   // The text with each field's name put in its place.
   template <class Name>
   std::string Named(Name name) const {

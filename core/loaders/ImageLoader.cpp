@@ -217,10 +217,8 @@ Loaded LoadImage(const LoadRequest& request) {
     highest = window->last;
   }
   if (highest < lowest) {
-    result.failure = request.inputs.size() == 1 ? Failure{.file = only.name, .reason = "no data."}
-                                                : Failure{.reason = "No input holds data."};
-    result.failure->after = result.notes.lines.size();
-    return result;
+    return result.FailAfterNotes(request.inputs.size() == 1 ? Failure{.file = only.name, .reason = "no data."}
+                                                            : Failure{.reason = "No input holds data."});
   }
   const std::uint64_t size = static_cast<std::uint64_t>(highest - lowest) + 1;
   // The gaps left out where the command can do without them and holding
@@ -256,9 +254,7 @@ Loaded LoadImage(const LoadRequest& request) {
     if (held > SIZE_MAX) throw std::bad_alloc();
     result.bytes.Reallocate(static_cast<std::size_t>(held));
   } catch (const std::exception&) {
-    result.failure = Failure{.file = only.name, .reason = "Out of memory."};
-    result.failure->after = result.notes.lines.size();
-    return result;
+    return result.FailAfterNotes({.file = only.name, .reason = "Out of memory."});
   }
   if (!sparse) std::memset(result.bytes.data(), fill, static_cast<std::size_t>(size));
   facts.address = static_cast<std::uint64_t>(lowest);

@@ -61,10 +61,7 @@ struct Diagnostics {
     std::vector<std::string> texts;
     const std::size_t after = failed ? std::min(failed->after, lines.size()) : lines.size();
     for (std::size_t i = 0; i < after; ++i) texts.push_back(lines[i].text.Plain());
-    if (failed && !failed->reason.empty()) {
-      const std::string place = failed->Place();
-      texts.push_back(place.empty() ? failed->reason.Plain() : place + ": " + failed->reason.Plain());
-    }
+    if (failed && !failed->reason.empty()) texts.push_back(failed->Placed());
     for (std::size_t i = after; i < lines.size(); ++i) texts.push_back(lines[i].text.Plain());
     return texts;
   }
@@ -75,10 +72,7 @@ struct Diagnostics {
     logLines.clear();
     const std::size_t after = failed ? std::min(failed->after, lines.size()) : 0;
     for (std::size_t i = 0; i <= lines.size(); ++i) {
-      if (failed && i == after && !failed->amongLines && !failed->reason.empty()) {
-        const std::string place = failed->Place();
-        logLines.push_back(place.empty() ? failed->reason.Plain() : place + ": " + failed->reason.Plain());
-      }
+      if (failed && i == after && !failed->amongLines && !failed->reason.empty()) logLines.push_back(failed->Placed());
       if (i == lines.size()) break;
       const Note& note = lines[i];
       if (note.log == Note::Log::Always || (failed && note.log == Note::Log::OnFailure))
@@ -94,6 +88,13 @@ struct Loaded {
   Bytes bytes;
   ImageFacts facts;
   Diagnostics notes;
+
+  // Fails with a reason said after the notes said so far.
+  Loaded&& FailAfterNotes(Failure why) {
+    why.after = notes.lines.size();
+    failure = std::move(why);
+    return std::move(*this);
+  }
 };
 
 // Why an image is refused whose data from `first` to `last` would span

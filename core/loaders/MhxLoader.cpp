@@ -34,14 +34,6 @@ Note CroppedNote(const std::string& fileName, std::uint64_t bytes, const Address
 
 namespace {
 
-// A failure said after the file's notes (or by them alone, without a
-// reason).
-Loaded Fail(Loaded& result, Failure failure) {
-  failure.after = result.notes.lines.size();
-  result.failure = std::move(failure);
-  return std::move(result);
-}
-
 // The reason under the error line, as the log always gave it ("Line 5:
 // ..." where a record is at fault): before what the file left unread.
 Loaded Fail(Loaded& result, const std::string& fileName, std::uint64_t line, Said reason) {
@@ -53,7 +45,7 @@ Loaded Fail(Loaded& result, const std::string& fileName, std::uint64_t line, Sai
 
 Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   Loaded result;
-  if (!sys::IsExistingFile(fileName)) return Fail(result, MissingInput(fileName));
+  if (!sys::IsExistingFile(fileName)) return result.FailAfterNotes(MissingInput(fileName));
   ImageBuilder builder(options);
   const std::unique_ptr<FormatReader> format = options.format->make(options, *options.format);
   ScanResult scan;
@@ -120,8 +112,9 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
     bool named = false;
     for (const Note& note : result.notes.lines) named = named || note.log != Note::Log::Never;
     if (scan.late != ScanResult::Late::None)
-      return Fail(result, {.file = fileName, .line = scan.lateLine, .reason = scan.lateMessage});
-    return Fail(result, {.file = fileName, .reason = named ? "" : "no data."});
+      return result.FailAfterNotes({.file = fileName, .line = scan.lateLine, .reason = scan.lateMessage});
+    // (Without a reason where the notes already say it.)
+    return result.FailAfterNotes({.file = fileName, .reason = named ? "" : "no data."});
   }
   // A command that can do without the gaps leaves out those it could not
   // hold, or that would take far more than the data.
@@ -145,7 +138,7 @@ Loaded LoadMhxFile(const std::string& fileName, const ImageOptions& options) {
   std::uint64_t size = 0;
   std::vector<Segment> segments;
   if ((sparse ? builder.BuildSparse(image, size, segments) : builder.Build(image, size)) != ImageBuilder::Outcome::Built) {
-    return Fail(result, {.file = fileName, .reason = "Out of memory."});
+    return result.FailAfterNotes({.file = fileName, .reason = "Out of memory."});
   }
   result.bytes.Adopt(std::move(image), static_cast<std::size_t>(size));
   ImageFacts& facts = result.facts;

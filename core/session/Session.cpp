@@ -74,14 +74,7 @@ bool Run(const Catalog& catalog, State& state, const CommandRow& command, const 
   Loaded loaded = command.source->load(request.load);
   state.Notes = std::move(loaded.notes);
   if (loaded.failure) {
-    Failure& failure = *loaded.failure;
-    failure.reason = catalog.Named(failure.reason);
-    failure.loadLine = command.source->failureLine;
-    state.Notes.NameFields(catalog.Namer());
-    // A window says why a load failed, as a console does, below the
-    // loader's own lines.
-    state.Notes.MakeLogLines(&failure);
-    frontEnd.Report(state, failure);
+    ReportLoadFailure(catalog, *command.source, *loaded.failure, state, frontEnd);
     frontEnd.Show(state);
     return false;
   }
@@ -141,6 +134,16 @@ bool Run(const Catalog& catalog, State& state, const CommandRow& command, const 
 }
 
 }  // namespace
+
+void ReportLoadFailure(const Catalog& catalog, const Source& source, Failure& failure, State& state, FrontEnd& frontEnd) {
+  failure.reason = catalog.Named(failure.reason);
+  failure.loadLine = source.failureLine;
+  state.Notes.NameFields(catalog.Namer());
+  // A window says why a load failed, as a console does, below the
+  // loader's own lines.
+  state.Notes.MakeLogLines(&failure);
+  frontEnd.Report(state, failure);
+}
 
 bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command, FrontEnd& frontEnd) {
   state.OutputLines = std::make_shared<TextLines>();

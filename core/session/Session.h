@@ -88,6 +88,10 @@ class LogFrontEnd : public FrontEnd {
 // front end showed before stays.
 bool RunCommand(const Catalog& catalog, State& state, const CommandRow& command, FrontEnd& frontEnd);
 
+// A failed load as a command reports it, with the state's notes from the
+// load: the fields named, the source's error line, the window's log lines.
+void ReportLoadFailure(const Catalog& catalog, const Source& source, Failure& failure, State& state, FrontEnd& frontEnd);
+
 // The command line's session: parse, help or version, the switches that do
 // not apply, then the command. Returns the exit status the front end
 // gives; a failure that stops it (the switches that do not apply among

@@ -30,19 +30,15 @@ inline void SetSwitches(State& state, const Args& switches) {
 // A load into the state, as a command takes it: its image on success; its
 // failure in the window's lines, the fields named; its notes.
 inline bool Take(State& state, Loaded loaded, const Source& source) {
-  const Catalog& catalog = Catalog::Standard();
   state.OutputLines = std::make_shared<TextLines>();
   state.Notes = std::move(loaded.notes);
-  state.Notes.NameFields(catalog.Namer());
   if (loaded.failure) {
-    Failure& failure = *loaded.failure;
-    failure.reason = catalog.Named(failure.reason);
-    failure.loadLine = source.failureLine;
-    state.Notes.MakeLogLines(&failure);
     NullLog log;
-    LogFrontEnd(catalog, log).Report(state, failure);
+    LogFrontEnd frontEnd(Catalog::Standard(), log);
+    ReportLoadFailure(Catalog::Standard(), source, *loaded.failure, state, frontEnd);
     return false;
   }
+  state.Notes.NameFields(Catalog::Standard().Namer());
   state.ByteImage = std::move(loaded.bytes);
   state.Facts = std::move(loaded.facts);
   return true;
@@ -59,14 +55,13 @@ inline Shown ShownOf(const Loaded& loaded, const Source& source = kRecordSource)
   State state;
   state.OutputLines = std::make_shared<TextLines>();
   state.Notes = loaded.notes;
-  const Catalog& catalog = Catalog::Standard();
-  state.Notes.NameFields(catalog.Namer());
   std::optional<Failure> failure = loaded.failure;
   if (failure) {
-    failure->reason = catalog.Named(failure->reason);
-    failure->loadLine = source.failureLine;
     NullLog log;
-    LogFrontEnd(catalog, log).Report(state, *failure);
+    LogFrontEnd frontEnd(Catalog::Standard(), log);
+    ReportLoadFailure(Catalog::Standard(), source, *failure, state, frontEnd);
+  } else {
+    state.Notes.NameFields(Catalog::Standard().Namer());
   }
   return {!failure, state.OutputLines->ToVector(), state.Notes.Account(failure ? &*failure : nullptr)};
 }
